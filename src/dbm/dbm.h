@@ -1,0 +1,35 @@
+// dbm/dbm.h: the DBM file store as the hash tables see it: a database is a
+// pair of files, the base name with ".dir" and ".pag" added, holding byte
+// strings as keys and values.
+//
+// Every routine that fails records the interpreter's error number through
+// the platform layer. Keys and values handed back point into the handle's
+// own buffer and stay valid until the next call on that handle.
+#pragma once
+
+#include <cstdint>
+
+#include "skua.h"
+
+struct DbmFile;
+
+// store modes
+constexpr int kDbmInsert = 0;
+constexpr int kDbmReplace = 1;
+
+// Opens (flags and mode as for open(2): O_RDONLY, O_RDWR, O_CREAT; write-only
+// is taken as read-write). Null on failure.
+DbmFile* dbm_open(const char* base_name, int flags, int mode);
+void dbm_close(DbmFile* db);
+// True when the key is present; the value is set then.
+bool dbm_fetch(DbmFile* db, const char* key, StrLen key_length, const char** value, StrLen* value_length);
+// 0 on success, 1 when the key exists and the mode is insert, -1 on failure
+// (a read-only database fails with error number 1).
+int dbm_store(DbmFile* db, const char* key, StrLen key_length, const char* value, StrLen value_length, int mode);
+// 0 when a pair was removed, -1 otherwise (also for a missing key).
+int dbm_delete(DbmFile* db, const char* key, StrLen key_length);
+// Enumerate every key once; false when there are no more.
+bool dbm_first_key(DbmFile* db, const char** key, StrLen* key_length);
+bool dbm_next_key(DbmFile* db, const char** key, StrLen* key_length);
+// Clears the handle's input/output error flag.
+void dbm_clear_error(DbmFile* db);

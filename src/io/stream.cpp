@@ -1,0 +1,112 @@
+// io/stream.cpp: the interpreter's buffered streams over descriptors.
+//
+// A stream is either reading or writing at a time; the one buffer serves the
+// current direction. Failing calls record the interpreter's error number
+// through the platform layer and set the stream's error flag.
+#include <cstring>
+
+#include "io/io.h"
+#include "platform/platform.h"
+#include "values/values.h"
+
+IoState g_io;
+
+IoStream* io_stream_from_fd(int fd, bool readable, bool writable) {
+  auto* s = static_cast<IoStream*>(mem_alloc(sizeof(IoStream)));
+  *s = IoStream{};
+  s->fd = fd;
+  s->readable = readable;
+  s->writable = writable;
+  s->buffer = static_cast<char*>(::operator new(kStreamBufferSize));
+  return s;
+}
+
+void io_init_standard_streams() {
+  g_io.standard_input = io_stream_from_fd(0, true, false);
+  g_io.standard_output = io_stream_from_fd(1, false, true);
+  g_io.standard_error = io_stream_from_fd(2, false, true);
+  g_io.standard_error->unbuffered = true;
+}
+
+int io_stream_refill(IoStream* s) {
+  if (s->pushed_back >= 0) {
+    int byte = s->pushed_back;
+    s->pushed_back = -1;
+    return byte;
+  }
+  s->position = s->count = 0;
+  if (!s->readable || s->at_eof || s->fd < 0) return -1;
+  long got = plat_read(s->fd, s->buffer, kStreamBufferSize);
+  if (got <= 0) {
+    if (got < 0) s->error = true;
+    s->at_eof = true;
+    return -1;
+  }
+  s->count = static_cast<std::int32_t>(got);
+  s->position = 1;
+  return static_cast<unsigned char>(s->buffer[0]);
+}
+
+int io_stream_getc(IoStream* s) {
+  if (s->pushed_back >= 0) {
+    int byte = s->pushed_back;
+    s->pushed_back = -1;
+    return byte;
+  }
+  if (s->position < s->count) return static_cast<unsigned char>(s->buffer[s->position++]);
+  return io_stream_refill(s);
+}
+
+void io_stream_unget(IoStream* s, int byte) {
+  if (byte < 0) return;
+  if (s->position > 0 && s->pushed_back < 0) {
+    s->buffer[--s->position] = static_cast<char>(byte);
+  } else {
+    s->pushed_back = byte;
+  }
+  s->at_eof = false;
+}
+
+bool io_stream_flush(IoStream* s) {
+  if (!s->writable || s->count == 0) return !s->error;
+  long put = plat_write(s->fd, s->buffer, static_cast<std::size_t>(s->count));
+  s->count = 0;
+  if (put < 0) s->error = true;
+  return !s->error;
+}
+
+bool io_stream_write(IoStream* s, const char* bytes, std::size_t n) {
+  if (!s->writable) {
+    s->error = true;
+    return false;
+  }
+  if (n >= static_cast<std::size_t>(kStreamBufferSize - s->count)) {
+    if (!io_stream_flush(s)) return false;
+    if (n >= static_cast<std::size_t>(kStreamBufferSize)) {
+      if (plat_write(s->fd, bytes, n) < 0) s->error = true;
+      return !s->error;
+    }
+  }
+  std::memcpy(s->buffer + s->count, bytes, n);
+  s->count += static_cast<std::int32_t>(n);
+  if (s->unbuffered) return io_stream_flush(s);
+  return !s->error;
+}
+
+bool io_stream_close(IoStream* s) {
+  bool ok = io_stream_flush(s);
+  if (s->fd >= 0 && plat_close(s->fd) < 0) ok = false;
+  s->fd = -1;
+  return ok;
+}
+
+void io_stream_free(IoStream* s) {
+  if (!s) return;
+  ::operator delete(s->buffer);
+  mem_free(s);
+}
+
+void io_flush_all() {
+  if (g_io.standard_output) io_stream_flush(g_io.standard_output);
+  if (g_io.standard_error) io_stream_flush(g_io.standard_error);
+}

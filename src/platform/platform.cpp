@@ -1,0 +1,141 @@
+// platform/platform.cpp: the Linux answers behind platform.h.
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+PlatformState g_platform;
+void (*g_signal_safe_point)() = nullptr;
+
+int plat_error() { return g_platform.error_number; }
+void plat_set_error(int error_number) { g_platform.error_number = error_number; }
+
+const char* plat_error_text(int error_number) { return std::strerror(error_number); }
+
+namespace {
+
+int failed(int result) {
+  if (result < 0) g_platform.error_number = errno;
+  return result;
+}
+
+// A signal interrupted a blocking call: let the script's handler run before
+// the call is retried.
+bool interrupted() {
+  if (errno != EINTR) return false;
+  if (g_signal_safe_point) g_signal_safe_point();
+  return true;
+}
+
+}  // namespace
+
+long plat_read(int fd, void* buffer, std::size_t n) {
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, n);
+    if (got >= 0) return got;
+    if (interrupted()) continue;
+    g_platform.error_number = errno;
+    return -1;
+  }
+}
+
+long plat_write(int fd, const void* buffer, std::size_t n) {
+  const char* p = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t put = ::write(fd, p + done, n - done);
+    if (put < 0) {
+      if (interrupted()) continue;
+      g_platform.error_number = errno;
+      return -1;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return static_cast<long>(done);
+}
+
+int plat_open(const char* path, int flags, int mode) { return failed(::open(path, flags | O_CLOEXEC, mode)); }
+int plat_close(int fd) { return failed(::close(fd)); }
+int plat_stat(const char* path, struct stat* status) { return failed(::stat(path, status)); }
+int plat_fstat(int fd, struct stat* status) { return failed(::fstat(fd, status)); }
+int plat_chdir(const char* path) { return failed(::chdir(path)); }
+int plat_unlink(const char* path) { return failed(::unlink(path)); }
+
+bool plat_is_terminal(int fd) {
+  int saved = errno;
+  bool yes = ::isatty(fd) == 1;
+  errno = saved;
+  return yes;
+}
+
+bool plat_is_directory(const char* path) {
+  struct stat status;
+  int saved = errno;
+  bool yes = ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+  errno = saved;
+  return yes;
+}
+
+std::string plat_temp_dir() {
+  for (const char* name : {"TMP", "TMPDIR"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return value;
+  }
+  return "/tmp";
+}
+
+int plat_make_temp(const char* prefix, std::string* path) {
+  std::string dir = plat_temp_dir();
+  if (dir.back() != '/') dir += '/';
+  std::string name = dir + prefix + "XXXXXX";
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    g_platform.error_number = errno;
+    return -1;
+  }
+  *path = name;
+  return fd;
+}
+
+namespace {
+extern "C" void record_signal(int signal_number) {
+  if (signal_number > 0 && signal_number < 65) {
+    g_platform.pending[signal_number] = 1;
+    g_platform.any_pending = 1;
+  }
+}
+}  // namespace
+
+void plat_record_signal(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = record_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a blocking read returns EINTR and dispatches
+  sigaction(signal_number, &action, nullptr);
+}
+
+void plat_default_signal(int signal_number) { ::signal(signal_number, SIG_DFL); }
+void plat_ignore_signal(int signal_number) { ::signal(signal_number, SIG_IGN); }
+
+int plat_take_pending_signal() {
+  if (!g_platform.any_pending) return 0;
+  for (int i = 1; i < 65; ++i) {
+    if (g_platform.pending[i]) {
+      g_platform.pending[i] = 0;
+      return i;
+    }
+  }
+  g_platform.any_pending = 0;
+  return 0;
+}
+
+PlatformIds plat_ids() {
+  return {static_cast<std::int64_t>(::getuid()), static_cast<std::int64_t>(::geteuid()),
+          static_cast<std::int64_t>(::getgid()), static_cast<std::int64_t>(::getegid())};
+}
+
+int plat_pid() { return static_cast<int>(::getpid()); }

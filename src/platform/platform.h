@@ -1,0 +1,66 @@
+// platform/platform.h: the thin Linux layer that answers what the
+// interpreter asks of its operating system: file calls that keep the
+// interpreter's own error number, temporary files, terminal probes, signals
+// recorded for a safe point, ids and the temporary directory.
+//
+// Only a failing call made for the script sets the error number; probes and
+// calls that succeed leave it alone. $! and the fatal exit status read it.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct PlatformState {
+  int error_number = 0;
+  // Signals recorded by the handler, taken at the next safe point.
+  volatile std::sig_atomic_t pending[65] = {};
+  volatile std::sig_atomic_t any_pending = 0;
+};
+extern PlatformState g_platform;
+
+int plat_error();
+void plat_set_error(int error_number);
+// The C library's text for an error number (not changed by locale).
+const char* plat_error_text(int error_number);
+
+// File calls made for the script. Each returns what the system call returns;
+// a failure records errno as the interpreter's error number. Reads and
+// writes are retried when a signal interrupts them, after the signal has
+// been handed to the safe-point hook.
+long plat_read(int fd, void* buffer, std::size_t n);
+long plat_write(int fd, const void* buffer, std::size_t n);
+int plat_open(const char* path, int flags, int mode);
+int plat_close(int fd);
+int plat_stat(const char* path, struct stat* status);
+int plat_fstat(int fd, struct stat* status);
+int plat_chdir(const char* path);
+int plat_unlink(const char* path);
+
+// Probes: never change the error number.
+bool plat_is_terminal(int fd);
+bool plat_is_directory(const char* path);
+
+// Temporary files: "<dir>/<prefix>XXXXXX" made with mkstemp (0600,
+// exclusive) in $TMP, else $TMPDIR, else /tmp. Returns the descriptor, or -1
+// with the error number set; the path is written to `path`.
+std::string plat_temp_dir();
+int plat_make_temp(const char* prefix, std::string* path);
+
+// Signals: the handler only records. The hook runs recorded signals at a
+// safe point; the executor installs it.
+void plat_record_signal(int signal_number);
+void plat_default_signal(int signal_number);
+void plat_ignore_signal(int signal_number);
+int plat_take_pending_signal();
+extern void (*g_signal_safe_point)();
+
+struct PlatformIds {
+  std::int64_t uid, euid, gid, egid;
+};
+PlatformIds plat_ids();
+int plat_pid();

@@ -1,0 +1,133 @@
+// values/number.cpp: the one number-to-text and text-to-number conversion.
+//
+// Numbers print as the 16-bit system's "%.20g" did: at most 16 significant
+// digits (rounded at the 16th; later positions read as zeros, which %g then
+// drops), fixed notation for exponents from -4 to 19, otherwise an exponent
+// with a sign and at least three digits. Parsing is decimal only, so no hex,
+// "inf" or "nan" text ever becomes a number, and the locale never matters.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "values/values.h"
+
+namespace {
+
+constexpr int kPrecision = 20;       // the %g precision the system asks for
+constexpr int kSignificant = 16;     // digits its formatter actually produces
+
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Appends at most room-1 bytes and keeps the text terminated.
+struct Out {
+  char* p;
+  std::size_t room;
+  std::size_t n = 0;
+  void put(char c) {
+    if (n + 1 < room) p[n] = c;
+    ++n;
+  }
+  void put(const char* s) {
+    while (*s) put(*s++);
+  }
+  std::size_t done() {
+    if (room) p[n < room ? n : room - 1] = '\0';
+    return n;
+  }
+};
+
+}  // namespace
+
+std::size_t format_number(char* out, std::size_t room, double d) {
+  Out o{out, room};
+  if (std::isnan(d)) {
+    o.put("nan");
+    return o.done();
+  }
+  if (std::signbit(d)) o.put('-');
+  if (std::isinf(d)) {
+    o.put("inf");
+    return o.done();
+  }
+  d = std::fabs(d);
+  if (d == 0) {
+    o.put('0');
+    return o.done();
+  }
+  // Sixteen correctly rounded digits and the exponent of the rounded value.
+  char e_form[40];
+  std::snprintf(e_form, sizeof e_form, "%.*e", kSignificant - 1, d);
+  char digits[kSignificant + 1];
+  int count = 0;
+  const char* p = e_form;
+  for (; *p && *p != 'e'; ++p)
+    if (is_digit(static_cast<unsigned char>(*p))) digits[count++] = *p;
+  int exponent = std::atoi(p + 1);
+  while (count > 1 && digits[count - 1] == '0') --count;
+  digits[count] = '\0';
+
+  if (exponent < -4 || exponent >= kPrecision) {
+    o.put(digits[0]);
+    if (count > 1) {
+      o.put('.');
+      o.put(digits + 1);
+    }
+    o.put('e');
+    o.put(exponent < 0 ? '-' : '+');
+    char e_digits[16];
+    std::snprintf(e_digits, sizeof e_digits, "%03d", exponent < 0 ? -exponent : exponent);
+    o.put(e_digits);
+  } else if (exponent >= 0) {
+    for (int i = 0; i <= exponent; ++i) o.put(i < count ? digits[i] : '0');
+    if (count > exponent + 1) {
+      o.put('.');
+      o.put(digits + exponent + 1);
+    }
+  } else {
+    o.put("0.");
+    for (int i = -1; i > exponent; --i) o.put('0');
+    o.put(digits);
+  }
+  return o.done();
+}
+
+double parse_number(const char* text, std::size_t length, std::size_t* used) {
+  std::size_t i = 0;
+  while (i < length && is_space(static_cast<unsigned char>(text[i]))) ++i;
+  std::size_t start = i;
+  if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t mantissa_digits = 0;
+  while (i < length && is_digit(static_cast<unsigned char>(text[i]))) ++i, ++mantissa_digits;
+  if (i < length && text[i] == '.') {
+    ++i;
+    while (i < length && is_digit(static_cast<unsigned char>(text[i]))) ++i, ++mantissa_digits;
+  }
+  if (mantissa_digits == 0) {
+    if (used) *used = 0;
+    return 0;
+  }
+  if (i < length && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < length && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < length && is_digit(static_cast<unsigned char>(text[j]))) {
+      while (j < length && is_digit(static_cast<unsigned char>(text[j]))) ++j;
+      i = j;
+    }
+  }
+  if (used) *used = i;
+  // Only sign, digits, point and exponent remain, so strtod cannot read hex,
+  // infinities or NaN; errno is kept as it was.
+  char small[64];
+  char* copy = i - start < sizeof small ? small : static_cast<char*>(std::malloc(i - start + 1));
+  if (!copy) mem_out_of_memory();
+  std::memcpy(copy, text + start, i - start);
+  copy[i - start] = '\0';
+  int saved = errno;
+  double value = std::strtod(copy, nullptr);
+  errno = saved;
+  if (copy != small) std::free(copy);
+  return value;
+}

@@ -1,0 +1,507 @@
+// values/values.h: scalar values, arrays, hashes, symbols and magic, the
+// diagnostics and memory routines, the process environment and the
+// Shift-JIS helpers: the run-time services every other folder calls.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "skua.h"
+
+// ---------------------------------------------------------------------------
+// Memory. None of these returns null; exhaustion and oversized requests end
+// the program (status 1) without unwinding into eval.
+
+[[noreturn]] void mem_out_of_memory();
+void* mem_alloc(std::uint32_t size);
+void* mem_realloc(void* block, std::uint32_t size);
+void mem_free(void* block);
+// Runs of pointer slots (arrays, stacks, bucket heads): the size is counted
+// at kSlotBytes a slot against the limit, whatever the host pointer size.
+void* mem_alloc_slots(std::uint32_t slots);
+void* mem_realloc_slots(void* block, std::uint32_t slots);
+char* save_text(const char* text);
+char* save_bytes(const char* bytes, std::uint32_t n);
+std::uint32_t grow_buffer(char** buffer, std::uint32_t* size, std::uint32_t needed);
+
+// ---------------------------------------------------------------------------
+// Diagnostics.
+
+// Where a message takes its position from. The lexer and the executor keep
+// these current; start-up sets the compiling statement before anything can
+// fail, so switch errors carry no position (line 0).
+struct DiagState {
+  std::string_view (*statement_file)() = nullptr;  // script file of the current statement
+  LineNumber (*statement_line)() = nullptr;        // its line, 0 while none
+  // The handle most recently read: its name ("" for the ARGV handle) and
+  // line count; no handle when lines is 0 or the callback is unset.
+  bool (*last_read)(std::string_view* name, std::int32_t* lines) = nullptr;
+  // Code running inside eval catches fatal errors; set by the eval operator.
+  int in_eval = 0;
+  // Unwinds a fatal error inside eval: stores the message in $@, pops the
+  // loop stack down to "_EVAL_" and throws. Installed by the executor.
+  [[noreturn]] void (*unwind_into_eval)(const char* message, std::size_t length) = nullptr;
+  // The child status ($?), shifted by fatal exits.
+  std::uint32_t child_status = 0;
+  // The warning switch (-w).
+  bool warnings = false;
+  // Set while main stands ready to catch ProgramExit; otherwise exiting
+  // calls exit directly (unit tests).
+  bool main_catches_exit = false;
+  std::int32_t depth = 0;  // nesting of guarded recursions
+};
+extern DiagState g_diag;
+
+// Builds a diagnostic: the formatted text, then the position unless the text
+// ends in a newline. The result stays valid until the next message.
+std::string_view format_message(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string_view format_message_v(const char* pattern, std::va_list args);
+void emit_warning(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void fatal_error(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+// A user's message (die, warn) with its exact bytes; the pattern is "%s".
+void emit_warning_text(std::string_view text);
+[[noreturn]] void fatal_error_text(std::string_view text);
+// Ends the program: flushes the standard streams and throws ProgramExit.
+[[noreturn]] void exit_program(int status);
+// The status a fatal exit uses: the error number's low byte, else the
+// shifted child status's low byte, else 255.
+int fatal_exit_status();
+
+// Recursion that input can drive (parser nesting, evaluation, statement
+// lists, subroutine calls, pattern matching) shares one depth counter; past
+// the bound the program ends with "Recursion too deep\n" and status 1
+// instead of overflowing the stack.
+constexpr std::int32_t kMaxDepth = 50000;
+void depth_enter();
+inline void depth_leave() { --g_diag.depth; }
+struct DepthGuard {
+  DepthGuard() { depth_enter(); }
+  ~DepthGuard() { depth_leave(); }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+// Small conversions shared by the lexer and the built-ins.
+std::uint16_t swap16(std::uint16_t v);
+std::uint32_t host_to_net32(std::uint32_t v);
+std::uint32_t net_to_host32(std::uint32_t v);
+void repeat_copy(char* destination, const char* source, std::uint32_t length, std::int32_t count);
+std::uint32_t scan_octal(const char* text, std::int32_t max_length, std::int32_t* used);
+std::uint32_t scan_hex(const char* text, std::int32_t max_length, std::int32_t* used);
+
+// ---------------------------------------------------------------------------
+// The process environment: one private vector, built from the environment
+// handed over at start-up, serving %ENV and every child. `environ` points at
+// it so the C library's lookups see every change.
+
+void env_init(char** startup_environment);
+char** env_vector();
+std::int32_t env_index(std::string_view name);
+// A null value deletes. Names are stored as given (no case change). Returns
+// false, storing nothing, for a name that is empty or holds "=" or NUL.
+bool env_set(std::string_view name, const char* value, std::size_t value_length);
+void env_clear();
+
+// ---------------------------------------------------------------------------
+// Shift-JIS helpers. The one switch (SKUASJIS) is read once at start-up;
+// with it off every byte is one character.
+
+void sjis_init(const char* setting);
+void sjis_set_enabled(bool on);
+bool sjis_enabled();
+bool sjis_is_lead(unsigned char byte);
+int sjis_position(const char* start, const char* position);
+const char* sjis_find_char(const char* text, std::uint16_t code);
+char* sjis_lower_text(char* text);
+void sjis_upper_range(char* start, char* end);
+void sjis_lower_range(char* start, char* end);
+std::uint16_t sjis_next_code(std::uint16_t code);
+const char* sjis_strchr(const char* text, std::uint16_t code);
+const char* sjis_strrchr(const char* text, std::uint16_t code);
+const char* sjis_strpbrk(const char* text, const char* set);
+
+// ---------------------------------------------------------------------------
+// Scalar values.
+
+namespace string_flag {
+constexpr std::uint8_t kValid = 0x01;
+constexpr std::uint8_t kFastSearch = 0x02;
+constexpr std::uint8_t kStudied = 0x04;
+constexpr std::uint8_t kFastFolded = 0x08;
+constexpr std::uint8_t kInterpolation = 0x10;
+constexpr std::uint8_t kFastAnchoredEnd = 0x20;
+constexpr std::uint8_t kUsedMore = 0x40;
+constexpr std::uint8_t kTemporary = 0x80;
+}  // namespace string_flag
+
+enum class ScalarState : std::uint8_t { Normal = 0, Offset = 1, Free = 255 };
+
+// The payload overlay of the 16-bit system is kept as separate fields; which
+// of them means something depends on the flags, as the comments say.
+struct ScalarValue {
+  char* buffer = nullptr;        // string bytes; zero byte after the string while valid
+  StrLen capacity = 0;           // bytes allocated at buffer
+  StrLen length = 0;             // string bytes, meaningful while string-valid
+  double number = 0;             // the number, while number_valid
+  std::uint32_t offset = 0;      // offset state: bytes cut off the front of the allocation
+  std::uint32_t usefulness = 0;  // fast-search strings: usefulness count
+  Symbol* symbol = nullptr;      // magic key record: its symbol; glob value: the symbol it is
+  void* carrier = nullptr;       // compiled argument list (flag 0x10) or another Part's pointer
+  ScalarValue* magic = nullptr;  // the magic record, or the free-list link
+  std::uint8_t string_flags = 0;
+  std::uint8_t number_valid = 0;
+  std::uint8_t rare = 0;  // magic kind letter, or a fast search's rarest byte
+  std::uint8_t state = 0; // ScalarState, or a fast search's back-off
+  bool magic_owned = false;  // this scalar made its magic record and frees it
+  bool glob = false;         // set only by symbol creation and glob copy
+  std::uint32_t references = 0;  // aliases beyond the owner; freeing drops one
+};
+
+// Frees the compiled argument list parked on an interpolation string. The
+// parser installs it; values never look inside the list.
+extern void (*g_release_arg_list)(void* list);
+
+struct ValuesState {
+  ScalarValue* free_list = nullptr;
+  ScalarValue** temporaries = nullptr;
+  std::int32_t temporaries_top = -1;
+  std::int32_t temporaries_max = -1;
+  std::int32_t temporaries_base = -1;  // the executor frees above it
+  // Record separator for line input, set by the $/ store.
+  char* separator = nullptr;
+  StrLen separator_length = 1;
+  std::int32_t separator_last = '\n';  // 511 when $/ is undefined
+};
+extern ValuesState g_values;
+
+extern ScalarValue undefined_scalar;
+extern ScalarValue true_scalar;
+extern ScalarValue false_scalar;
+
+void scalar_init();
+ScalarValue* scalar_new(std::uint32_t minimum);
+void scalar_free(ScalarValue* s);
+ScalarValue* scalar_ref(ScalarValue* s);
+char* scalar_grow(ScalarValue* s, std::uint32_t needed);
+void scalar_set_bytes(ScalarValue* s, const char* bytes, std::uint32_t n);
+void scalar_set_string(ScalarValue* s, const char* text);
+void scalar_set_view(ScalarValue* s, std::string_view text);
+void scalar_set_number(ScalarValue* s, double d);
+void scalar_copy(ScalarValue* destination, const ScalarValue* source);
+void scalar_cat_bytes(ScalarValue* s, const char* bytes, std::uint32_t n);
+void scalar_cat_string(ScalarValue* s, const char* text);
+void scalar_cat_scalar(ScalarValue* destination, ScalarValue* source);
+void scalar_chop_front(ScalarValue* s, char* new_start);
+void str_insert(ScalarValue* s, std::uint32_t offset, std::uint32_t length, const char* bytes, std::uint32_t n);
+void scalar_replace(ScalarValue* destination, ScalarValue* source);
+const char* scalar_string(ScalarValue* s);
+std::string_view scalar_view(ScalarValue* s);
+double scalar_number(ScalarValue* s);
+bool scalar_true(ScalarValue* s);
+StrLen scalar_length(ScalarValue* s);
+bool scalar_equal(ScalarValue* a, ScalarValue* b);
+int scalar_compare(ScalarValue* a, ScalarValue* b);
+char* scalar_read_line(ScalarValue* s, IoStream* stream, std::uint32_t append_offset);
+const char* scalar_append_till(ScalarValue* s, const char* from, const char* end, int delimiter, const char* keep);
+void scalar_increment(ScalarValue* s);
+void scalar_decrement(ScalarValue* s);
+ScalarValue* scalar_make(const char* bytes, std::uint32_t n);
+ScalarValue* scalar_make_view(std::string_view text);
+ScalarValue* scalar_make_number(double d);
+ScalarValue* scalar_duplicate(const ScalarValue* s);
+ScalarValue* scalar_mortal(const ScalarValue* source);
+ScalarValue* scalar_make_mortal(ScalarValue* s);
+void scalar_attach_magic(ScalarValue* s, Symbol* symbol, int kind, const char* name, std::uint32_t name_length);
+// Frees the temporaries above the given mark and lowers the top to it.
+void scalar_free_temporaries(std::int32_t mark);
+// Leaves the offset state and clears the string flags other than string-valid
+// and the cached number: the bytes are about to be rewritten in place.
+void scalar_bytes_changed(ScalarValue* s);
+
+// Number formatting and parsing shared by every Part that shows or reads
+// numbers: "%.20g" with at most 16 significant digits and an exponent of at
+// least three digits; decimal-only parsing that never touches errno.
+std::size_t format_number(char* out, std::size_t room, double d);
+double parse_number(const char* text, std::size_t length, std::size_t* used);
+bool scalar_looks_numeric(ScalarValue* s);
+
+
+// ---------------------------------------------------------------------------
+// Arrays: vectors of scalar pointers with room at both ends. An owning array
+// frees its elements; a borrowing one (the argument array) never does.
+
+namespace array_flag {
+constexpr std::uint8_t kOwnsElements = 0x01;
+}
+
+struct ArrayValue {
+  ScalarValue** items = nullptr;  // slot of index 0
+  ScalarValue** base = nullptr;   // start of the block; items - base is front room
+  ScalarValue* length_scalar = nullptr;  // carries "#" magic for $#name
+  Count max = -1;                 // highest allocated slot from items
+  Count fill = -1;                // last element in use
+  std::uint8_t flags = 0;
+  // Slots below this index are borrowed; a borrowing array owns what it
+  // stores at or above it.
+  Count borrowed = 0;
+};
+
+ArrayValue* array_new(Symbol* owner);
+ArrayValue* array_wrap(Symbol* owner, Count n, ScalarValue** items);
+ScalarValue* array_fetch(ArrayValue* a, Count index, bool for_assignment);
+bool array_store(ArrayValue* a, Count index, ScalarValue* value);
+bool array_push(ArrayValue* a, ScalarValue* value);
+ScalarValue* array_pop(ArrayValue* a);
+ScalarValue* array_shift(ArrayValue* a);
+void array_unshift(ArrayValue* a, Count n);
+Count array_last_index(const ArrayValue* a);
+void array_set_last_index(ArrayValue* a, Count n);
+void array_clear(ArrayValue* a);
+void array_free(ArrayValue* a);
+// A borrowing array about to be assigned as a whole becomes owning.
+void array_take_ownership(ArrayValue* a);
+
+// ---------------------------------------------------------------------------
+// Hashes: chained tables with the system's own hash function and growth, so
+// that iteration order is the system's. Also the package symbol tables.
+
+struct DbmFile;
+
+struct HashEntry {
+  HashEntry* next = nullptr;
+  char* key = nullptr;
+  ScalarValue* value = nullptr;
+  std::int16_t hash = 0;
+  StrLen key_length = 0;
+};
+
+struct HashTable {
+  HashEntry** buckets = nullptr;
+  Count max = 0;
+  Count split_threshold = 0;
+  Count fill = 0;
+  Count iteration_bucket = -1;
+  HashEntry* iteration_entry = nullptr;
+  // The iterator's current entry was deleted: the next step starts from
+  // here (an entry, or null for "the next bucket").
+  bool iteration_resume = false;
+  HashEntry* iteration_successor = nullptr;
+  PatternOp* pattern_list = nullptr;  // symbol tables: match ops of the package
+  char* package_name = nullptr;       // symbol tables: the package's name
+  DbmFile* dbm = nullptr;
+  std::uint8_t coefficient_count = 0;
+};
+
+HashTable* hash_new(int coefficient_count);
+ScalarValue* hash_fetch(HashTable* t, const char* key, StrLen key_length, bool for_assignment);
+bool hash_store(HashTable* t, const char* key, StrLen key_length, ScalarValue* value, std::int16_t hash);
+ScalarValue* hash_delete(HashTable* t, const char* key, StrLen key_length);
+void hash_clear(HashTable* t, bool clear_file);
+void hash_free(HashTable* t, bool clear_file);
+Count hash_iter_init(HashTable* t);
+HashEntry* hash_iter_next(HashTable* t);
+const char* hash_iter_key(const HashEntry* e, StrLen* key_length);
+ScalarValue* hash_iter_value(HashTable* t, HashEntry* e);
+std::int16_t hash_compute(const HashTable* t, const char* key, StrLen key_length);
+bool hash_dbm_open(HashTable* t, const char* name, int mode);
+void hash_dbm_close(HashTable* t);
+bool hash_dbm_store(HashTable* t, const char* key, StrLen key_length, ScalarValue* value);
+
+// ---------------------------------------------------------------------------
+// Symbols. The entry scalar of a name in its package table holds the visible
+// glob text ("StB", a zero byte, 38 bytes in all), carries the "*" magic
+// record with the name, the used-more-than-once flag and a glob tag pointing
+// at the body below. Code holds Symbol pointers; the body never moves: a
+// glob assignment copies slot pointers into the body, never the body's place.
+
+struct FormatDef;
+
+namespace symbol_flag {
+constexpr std::uint8_t kMagicScalar = 0x01;
+}
+namespace lookup_flag {
+constexpr int kCreate = 0x01;
+constexpr int kUsedMore = 0x02;
+}
+
+// The visible text of a glob value: the marker and zeros, this many bytes.
+constexpr StrLen kGlobTextLength = 38;
+
+struct Symbol {
+  ScalarValue* scalar_slot = nullptr;
+  IoHandle* io_slot = nullptr;
+  FormatDef* format_slot = nullptr;
+  ArrayValue* array_slot = nullptr;
+  HashTable* hash_slot = nullptr;  // a package symbol: the package's table
+  SymbolTable* package_slot = nullptr;
+  SubroutineDef* sub_slot = nullptr;
+  Count last_expr = 0;
+  LineNumber first_line = 0;
+  std::uint8_t symbol_flags = 0;
+  ScalarValue* holder = nullptr;  // the entry scalar in package_slot; null for a detached copy
+};
+
+struct SymbolState {
+  SymbolTable* main_table = nullptr;
+  const char* current_package_name = "main";
+  // The package names without a qualifier resolve in: set by `package`
+  // while compiling and by the executor for each statement it runs.
+  SymbolTable* current_package = nullptr;
+  bool all_symbols = false;                // eval, require, format or do FILE seen
+  std::int32_t generated = 0;              // _GEN_%d counter
+  LineNumber typo_line = 0;                // the line typo_check is reporting
+  // Hooks installed by the subsystems that own the pieces; while one is
+  // unset its owner has not landed and the objects concerned stay alive.
+  // The save stack: takes a detached copy of a body's slots (holder null,
+  // allocated with mem_alloc) and, at scope exit, calls symbol_clear on it
+  // and frees the copy.
+  void (*schedule_release)(Symbol* old_slots) = nullptr;
+  // The handle layer: closes the handle of the symbol (its streams).
+  void (*close_handle)(Symbol* s) = nullptr;
+  // The subroutine layer: releases a definition (saved arrays, statements).
+  void (*release_subroutine)(SubroutineDef* sub) = nullptr;
+  // The pattern operators: reset the one-shot ?pattern? operators compiled
+  // in a package, so that each can match once again.
+  void (*reset_patterns)(SymbolTable* package) = nullptr;
+};
+extern SymbolState g_symbols;
+
+void symbol_init();
+Symbol* symbol_lookup(const char* name, int flags);
+Symbol* symbol_array(Symbol* s);
+Symbol* symbol_hash(Symbol* s);
+// Gives the symbol a handle record (zero-filled, page length 60) if it has none.
+IoHandle* symbol_io(Symbol* s);
+void symbol_make_magic(const char* name);
+std::string_view symbol_name(const Symbol* s);
+void symbol_full_name(ScalarValue* target, const Symbol* s);
+Symbol* symbol_file(const char* file_name);
+Symbol* symbol_generate();
+void symbol_clear(Symbol* s);
+// The symbol a glob value stands for, or null when the value is no glob.
+Symbol* symbol_of_glob(const ScalarValue* value);
+// The "*" store: the glob `target` was assigned `value` (its holder, after
+// the copy): *a = *b, *a = "b" or *a = "".
+void symbol_glob_store(Symbol* target, ScalarValue* value);
+void typo_check(int first, int last);
+void reset_variables(const char* text, SymbolTable* package);
+
+// ---------------------------------------------------------------------------
+// Magic state: the interpreter state behind the magic variables that no
+// other subsystem owns. Each field is changed only through the stores in
+// values/magic.cpp (and by start-up, which fills the ids, the start time,
+// the in-place extension and the argument vector).
+
+// The assignable result of substr and vec in lvalue position: its magic link
+// points (without owning) at the source scalar, whose kind byte is "s" or "v".
+struct LvalueString {
+  ScalarValue value;
+  StrLen offset = 0;
+  StrLen length = 0;
+};
+
+// The last successful match, kept for $&, $1..., $+, $` and $'. Offsets count
+// from the start of the subject the match ran on; `text` is the kept copy of
+// that subject from offset `kept_from` on (null when the match kept none).
+// A group that took no part has start -1.
+struct LastMatch {
+  bool succeeded = false;            // any match has succeeded yet
+  char* text = nullptr;              // owned by the matcher
+  StrLen text_length = 0;
+  std::int32_t kept_from = 0;
+  Count group_count = 0;             // groups of the pattern, not counting group 0
+  Count last_group = 0;              // highest group that matched
+  std::int32_t* starts = nullptr;    // group_count + 1 entries, owned by the matcher
+  std::int32_t* ends = nullptr;
+};
+
+struct MagicState {
+  // $, and $\: owned copies with their lengths; null until first set.
+  char* field_separator = nullptr;
+  StrLen field_separator_length = 0;
+  char* record_separator = nullptr;
+  StrLen record_separator_length = 0;
+  // $#: the text as stored, and whether it is a format numbers may be
+  // printed with (literal text and %% around exactly one conversion of
+  // the kind e, E, f, g or G); otherwise numbers print as by default.
+  char* number_format = nullptr;
+  bool number_format_usable = false;
+  // The text behind $/ that g_values.separator points at.
+  char* separator_text = nullptr;
+  Count array_base = 0;                 // $[
+  bool multiline = false;               // $*
+  char* break_chars = nullptr;          // $: (an owned copy)
+  StrLen break_chars_length = 0;
+  char* inplace_extension = nullptr;    // $^I; null while in-place editing is off
+  std::int16_t max_system_fd = 2;       // $^F
+  std::int32_t debugger = 0;            // $^P
+  double start_time = 0;                // $^T
+  std::int64_t uid = 0, euid = 0, gid = 0, egid = 0;  // $< $> $( $)
+  // Set by a list assignment while it runs: id stores then only record.
+  int delay = 0;
+  bool localizing = false;              // set while `local` assigns
+  Symbol* default_output = nullptr;     // select: $| $% $= $- $^ $~
+  Symbol* last_read = nullptr;          // $.
+  // The argument vector start-up retained, and the start-up environment
+  // strings, for the area that $0 rewrites.
+  char** argv = nullptr;
+  int argc = 0;
+  char** startup_environment = nullptr;
+  char* argument_area = nullptr;
+  std::uint32_t argument_area_length = 0;
+  bool argument_area_measured = false;
+  LastMatch last_match;
+  // Hooks of later subsystems (unset: the owner has not landed).
+  // The save stack: remembers the last-read handle for `local $.`.
+  void (*save_last_read)(Symbol** place) = nullptr;
+  // The vec operator: stores a vec target's bits into its source.
+  void (*vec_store)(ScalarValue* source, LvalueString* target) = nullptr;
+  // The statement layer: a debugger line element was assigned; `element`
+  // carries the statement link, `on` is the assigned truth.
+  void (*set_breakpoint)(ScalarValue* element, bool on) = nullptr;
+};
+extern MagicState g_magic;
+
+namespace list_delay {
+constexpr int kUserIds = 0x02;
+constexpr int kGroupIds = 0x04;
+}
+
+void magic_init();
+ScalarValue* magic_fetch(ScalarValue* record);
+StrLen magic_length(ScalarValue* record);
+void magic_store(ScalarValue* record, ScalarValue* assigned);
+// Whether a $# text can serve as the number format.
+bool magic_number_format_usable(const char* text, std::size_t length);
+
+// Signals. The C handler only records a signal; signal_safe_point, run at
+// statement boundaries and after an interrupted blocking read, hands it to
+// the script's %SIG handler or ends the program as start-up arranged.
+constexpr int kSignalCount = 23;
+
+struct SignalState {
+  // The table entry whose %SIG element installed a handler for each host
+  // signal number; 0 while the signal has no script handler.
+  std::int16_t handler_entry[65] = {};
+  // The subroutine layer: calls the handler sub in scalar context with the
+  // signal's name as its one argument.
+  void (*call_handler)(Symbol* sub, const char* signal_name) = nullptr;
+};
+extern SignalState g_signals;
+
+// Installs the safe-point routine. Start-up records the interrupt and the
+// floating-point exception; the safe point ends the program for them with
+// status 1 while the script has set no handler.
+void signal_init();
+void signal_safe_point();
+int signal_number(const char* name);
+const char* signal_name(int entry);
+// The host's number for a table entry; 0 for a name the host lacks.
+int signal_host_number(int entry);
+void signal_dispatch(int entry);
+// Puts signals 1..22 back to their default action (list assignment to %SIG).
+void signal_reset_all();
+// The "S" store: key is the signal name, value the assigned element.
+void signal_store(std::string_view key, ScalarValue* value);

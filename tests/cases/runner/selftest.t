@@ -1,0 +1,142 @@
+Self-checks of tests/run_cases.py itself.  Every case runs /bin/sh or
+python3 through "--- program", so these pass whatever --skua points at.
+Expected outputs follow from POSIX sh and printf semantics.
+
+=== runner_stdout_and_status
+# the simplest case: one line out, a chosen exit status
+--- program /bin/sh
+--- args
+-c 'printf "a\n"; exit 3'
+--- stdout
+a
+--- status
+3
+=== runner_stderr_exact
+--- program /bin/sh
+--- args
+-c 'echo out; echo oops >&2; exit 1'
+--- stdout
+out
+--- stderr
+oops
+--- status
+1
+=== runner_noeol
+--- program /bin/sh
+--- args
+-c 'printf abc'
+--- stdout noeol
+abc
+=== runner_escaped_keeps_line_breaks
+--- program /bin/sh
+--- args
+-c 'printf "a\tb\nc\n"'
+--- stdout escaped
+a\tb
+c
+=== runner_escaped_noeol_bytes
+--- program /bin/sh
+--- args
+-c 'printf "x\r\n\001\t\\\\\203\101"'
+--- stdout escaped noeol
+x\r\n\x01\t\\\x83A
+--- oracle
+printf 'x\r\n\001\t\\\203\101'
+=== runner_raw_bytes_pass_through
+# a Shift-JIS character whose second byte is 0x5C, and a bare CR,
+# both in a file and in a single-quoted argument
+--- program /bin/sh
+--- args
+-c 'cat in.txt; printf "%s\n" "$1"' sh '表'
+--- file in.txt
+表 line
+--- stdout
+表 line
+表
+=== runner_regex_and_placeholders
+--- program /bin/sh
+--- args
+-c 'echo "pid $$ in $PWD"; echo "$1"; echo "warning 42" >&2' sh {SKUA}
+--- stdout regex
+pid [0-9]+ in {SCRATCH}
+{SKUA}
+--- stderr regex
+warning [0-9]+
+=== runner_signal_status_is_negative
+--- program /bin/sh
+--- args
+-c 'kill -TERM $$'
+--- status
+-15
+=== runner_files_in_and_out
+--- program /bin/sh
+--- args
+-c 'cat sub/in.txt > out.txt; rm gone.txt; test -d empty && echo dir; ./run.sh'
+--- file sub/in.txt
+line1
+--- file gone.txt
+--- file run.sh
+#!/bin/sh
+echo ran
+--- chmod run.sh 755
+--- dir empty
+--- stdout
+dir
+ran
+--- file-after out.txt
+line1
+--- file-after sub/in.txt escaped noeol
+line1\n
+--- absent-after gone.txt
+=== runner_base_environment
+--- program /bin/sh
+--- args
+-c 'echo "$HOME|$TMP|$LC_ALL|$PATH|${GREETING-unset}"'
+--- stdout
+{SCRATCH}|{SCRATCH}/tmp|C|/usr/local/bin:/usr/bin:/bin|unset
+=== runner_base_environment_is_minimal
+--- program python3
+--- args
+-c 'import os; print(sorted(os.environ))'
+--- stdout
+['HOME', 'LC_ALL', 'PATH', 'TMP']
+=== runner_env_and_env_unset
+--- program /bin/sh
+--- args
+-c 'echo "$GREETING|${TMP-unset}|$WHERE"'
+--- env
+GREETING=hello world
+WHERE={TMP}/x
+--- env-unset
+TMP
+--- stdout
+hello world|unset|{SCRATCH}/tmp/x
+=== runner_stdin_bytes
+--- program python3
+--- args
+-c 'import sys; print(repr(sys.stdin.buffer.read()))'
+--- stdin escaped noeol
+a\0b\r
+c
+--- stdout
+b'a\x00b\r\nc'
+=== runner_stdin_default_is_dev_null
+--- program /bin/sh
+--- args
+-c 'test -t 0 || echo not a tty; cat; echo end'
+--- stdout
+not a tty
+end
+=== runner_stdin_tty
+--- program /bin/sh
+--- args
+-c 'test -t 0 && echo tty; test -t 1 || echo stdout is a pipe'
+--- stdin-tty
+--- stdout
+tty
+stdout is a pipe
+=== runner_keep_temp
+--- program /bin/sh
+--- args
+-c 'echo x > "$TMP/x"'
+--- keep-temp
