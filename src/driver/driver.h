@@ -64,6 +64,10 @@ extern DriverSettings g_driver;
 // returns the exit status.
 int skua_main(int argc, char** argv, char** envp);
 
+// Start-up up to the point where the main program would run: switches,
+// script, compilation, special variables. Fatal errors end the program.
+void startup_prepare(int argc, char** argv, char** envp);
+
 // One switch letter at text; returns the rest of the text, or null when
 // nothing more is to be read from it. `from_hashbang` selects the rules of
 // the "#!" line.

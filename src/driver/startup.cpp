@@ -447,7 +447,9 @@ void compile_script() {
   }
 }
 
-void run(int argc, char** argv, char** envp) {
+}  // namespace
+
+void startup_prepare(int argc, char** argv, char** envp) {
   // 1: the interrupt and the floating-point exception are recorded and
   // handled at the next safe point. A signal ignored at start stays so.
   for (int signal_number : {SIGINT, SIGFPE}) {
@@ -467,6 +469,10 @@ void run(int argc, char** argv, char** envp) {
   char id_text[96];
   std::snprintf(id_text, sizeof id_text, "skua revision %s for Linux\nPatch level: %d\n", version, kPatchLevel);
   g_driver.version_id_text = id_text;
+  // The main package and the magic variables' state; then the ids, the
+  // argument area and the start time that the magic variables show.
+  symbol_init();
+  signal_init();
   PlatformIds ids = plat_ids();
   g_magic.uid = ids.uid;
   g_magic.euid = ids.euid;
@@ -476,15 +482,11 @@ void run(int argc, char** argv, char** envp) {
   g_magic.argc = argc;
   g_magic.startup_environment = envp;
   g_magic.start_time = static_cast<double>(std::time(nullptr));
-  // 4: the current-line buffer, the main package; positions come from the
-  // compiling statement.
+  // 4: the current-line buffer; positions come from the compiling statement.
   g_driver.current_line = scalar_new(80);
   scalar_set_string(g_driver.current_line, "");
   g_diag.statement_file = compiling_file;
   g_diag.statement_line = compiling_line;
-  symbol_init();
-  magic_init();
-  signal_init();
   // 5, 6: switches; the -e lines make the script.
   int first = read_switches(argc, argv);
   if (g_driver.e_file >= 0) {
@@ -498,6 +500,7 @@ void run(int argc, char** argv, char** envp) {
   g_driver.include_dirs.emplace_back(kLibraryDir);
   g_driver.include_dirs.emplace_back(".");
   create_library_list();
+  g_magic.debugger = g_driver.debugger ? 1 : 0;
   if (g_driver.inplace) g_magic.inplace_extension = save_text(g_driver.inplace_extension.c_str());
   if (g_driver.output_separator_set) {
     g_magic.record_separator = save_bytes(g_driver.output_separator.data(),
@@ -529,6 +532,12 @@ void run(int argc, char** argv, char** envp) {
     typo_check('A', 'Z');
     typo_check('a', 'z');
   }
+}
+
+namespace {
+
+void run(int argc, char** argv, char** envp) {
+  startup_prepare(argc, argv, envp);
   // 23: syntax check only.
   if (g_driver.check_only) {
     std::string message = printf_text("%s syntax OK\n", g_driver.script_name.c_str());

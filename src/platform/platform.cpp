@@ -103,6 +103,11 @@ int plat_make_temp(const char* prefix, std::string* path) {
 
 namespace {
 extern "C" void record_signal(int signal_number) {
+  // A fault would only repeat on return: let it take its default action.
+  if (signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGILL) {
+    ::signal(signal_number, SIG_DFL);
+    return;
+  }
   if (signal_number > 0 && signal_number < 65) {
     g_platform.pending[signal_number] = 1;
     g_platform.any_pending = 1;
@@ -123,13 +128,15 @@ void plat_ignore_signal(int signal_number) { ::signal(signal_number, SIG_IGN); }
 
 int plat_take_pending_signal() {
   if (!g_platform.any_pending) return 0;
+  // Cleared before the scan: a signal recorded meanwhile sets it again.
+  g_platform.any_pending = 0;
   for (int i = 1; i < 65; ++i) {
     if (g_platform.pending[i]) {
       g_platform.pending[i] = 0;
+      g_platform.any_pending = 1;  // others may still wait
       return i;
     }
   }
-  g_platform.any_pending = 0;
   return 0;
 }
 

@@ -193,7 +193,6 @@ void symbol_init() {
   g_symbols.main_table = table;
   g_symbols.current_package = table;
   g_symbols.current_package_name = "main";
-  g_symbols.all_symbols = false;
   g_symbols.generated = 0;
   Symbol* self = symbol_lookup("_main", lookup_flag::kCreate | lookup_flag::kUsedMore);
   self->hash_slot = table;

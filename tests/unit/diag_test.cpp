@@ -112,8 +112,15 @@ TEST(Memory, OversizedRequestsEndTheProgram) {
   mem_free(mem_alloc(65535));
 }
 
+[[noreturn]] void realloc_null() {
+  plat_set_error(0);
+  g_diag.child_status = 0;
+  mem_realloc(nullptr, 8);
+  std::abort();
+}
+
 TEST(Memory, NullReallocIsAFatalError) {
-  EXPECT_EXIT(mem_realloc(nullptr, 8), ::testing::ExitedWithCode(255), "^Null realloc\\.\n$");
+  EXPECT_EXIT(realloc_null(), ::testing::ExitedWithCode(255), "^Null realloc\\.\n$");
 }
 
 struct ScanCase {
