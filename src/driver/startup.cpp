@@ -565,7 +565,7 @@ const char* process_switch(const char* s, bool from_hashbang) {
     case 'd': g_driver.debugger = true; return s + 1;
     case 'n': g_driver.loop_n = true; return s + 1;
     case 'p': g_driver.loop_p = true; return s + 1;
-    case 'w': g_diag.warnings = true; return s + 1;
+    case 'w': g_diag.warnings = 1; return s + 1;
     case 'l': return line_ending_switch(s + 1);
     case 'i': {
       const char* end = s + 1;

@@ -119,12 +119,16 @@ void empty_dbm_file(DbmFile* db) {
     char* previous = copy_key(key, length);
     StrLen previous_length = length;
     for (;;) {
+      // The next key lives in the file's buffer only until the delete, so
+      // it is copied first.
       bool more = dbm_next_key(db, &key, &length);
+      char* next = more ? copy_key(key, length) : nullptr;
+      StrLen next_length = length;
       if (dbm_delete(db, previous, previous_length) == 0) deleted = true;
       mem_free(previous);
       if (!more) break;
-      previous = copy_key(key, length);
-      previous_length = length;
+      previous = next;
+      previous_length = next_length;
     }
     if (!deleted) return;
   }
@@ -275,6 +279,7 @@ void hash_free(HashTable* t, bool clear_file) {
 }
 
 Count hash_iter_init(HashTable* t) {
+  if (!t) return 0;  // a missing table iterates as empty
   if (t->dbm && t->iteration_entry) {
     // an unfinished walk of the file: its scratch entry goes
     scalar_free(t->iteration_entry->value);
@@ -288,6 +293,7 @@ Count hash_iter_init(HashTable* t) {
 }
 
 HashEntry* hash_iter_next(HashTable* t) {
+  if (!t) return nullptr;
   if (t->dbm) {
     // One scratch entry carries each key of the file; its key points into
     // the file's buffer until the next step.

@@ -159,7 +159,7 @@ void fetch_variable(ScalarValue* s, std::string_view name) {
       scalar_set_number(s, g_magic.start_time);
       break;
     case '\x17':  // $^W
-      scalar_set_number(s, g_diag.warnings ? 1 : 0);
+      scalar_set_number(s, g_diag.warnings);
       break;
     case '!': {
       int error_number = plat_error();
@@ -355,7 +355,7 @@ void store_variable(ScalarValue* v, std::string_view name) {
       g_magic.start_time = integer_part(v);
       break;
     case '\x17':  // $^W
-      g_diag.warnings = (double_to_u32(integer_part(v)) & 0xffu) != 0;
+      g_diag.warnings = static_cast<std::uint8_t>(double_to_u32(integer_part(v)) & 0xffu);
       break;
     case '!':
       plat_set_error(double_to_i32(integer_part(v)));
@@ -548,8 +548,9 @@ void magic_store(ScalarValue* record, ScalarValue* assigned) {
     case '#':
       if (s) {
         symbol_array(s);
-        std::int32_t last = double_to_i32(integer_part(assigned)) - g_magic.array_base;
-        array_set_last_index(s->array_slot, wrap_i16(last < -1 ? -1 : last > 0x7fff ? 0x7fff : last));
+        // 64-bit: the base taken from a saturated value must not overflow
+        std::int64_t last = std::int64_t{double_to_i32(integer_part(assigned))} - g_magic.array_base;
+        array_set_last_index(s->array_slot, static_cast<Count>(last < -1 ? -1 : last > 0x7fff ? 0x7fff : last));
       }
       break;
     case '*':

@@ -79,10 +79,10 @@ int signal_host_number(int entry) { return entry > 0 && entry < kSignalCount ? k
 void signal_store(std::string_view key, ScalarValue* value) {
   std::string name(key);
   int entry = signal_number(name.c_str());
-  if (entry == 0) {
-    if (g_diag.warnings || name == "ALARM") emit_warning("No such signal: SIG%s", name.c_str());
-    return;
-  }
+  // An unknown name is reported, and then stored like any other element:
+  // nothing is installed for it (it has no host number), but a handler
+  // name is qualified all the same.
+  if (entry == 0 && (g_diag.warnings || name == "ALARM")) emit_warning("No such signal: SIG%s", name.c_str());
   int host = kSignals[entry].host;
   std::string text(scalar_view(value));
   if (text == "IGNORE") {

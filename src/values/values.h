@@ -46,7 +46,7 @@ struct DiagState {
   // The child status ($?), shifted by fatal exits.
   std::uint32_t child_status = 0;
   // The warning switch (-w).
-  bool warnings = false;
+  std::uint8_t warnings = 0;  // $^W keeps the low byte it was given
   // Set while main stands ready to catch ProgramExit; otherwise exiting
   // calls exit directly (unit tests).
   bool main_catches_exit = false;

@@ -189,6 +189,8 @@ TEST_F(Hash, FetchCreatesOnlyForAssignment) {
   EXPECT_EQ(nullptr, hash_delete(nullptr, "k", 1));
   hash_clear(nullptr, true);
   hash_free(nullptr, true);
+  EXPECT_EQ(0, hash_iter_init(nullptr));
+  EXPECT_EQ(nullptr, hash_iter_next(nullptr));
   scalar_free(v);
 }
 

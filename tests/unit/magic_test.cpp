@@ -141,12 +141,21 @@ TEST_F(Magic, ArrayBaseShiftsTheLastIndex) {
   assign(base, 1);
   EXPECT_EQ(1, g_magic.array_base);
   EXPECT_EQ(1, scalar_number(fetch(base)));
-  // $#a = 5 with $[ = 1: indices 1..5 are elements 0..4.
+  // With $[ = 1 the indices 1..n are the elements 0..n-1: $#a = 5 keeps
+  // five elements; a value at or below the base empties the array, however
+  // far below it lies.
   Symbol* a = symbol_array(symbol_lookup("a", lookup_flag::kCreate));
   ScalarValue* last = a->array_slot->length_scalar;
-  scalar_set_number(last, 5);
-  magic_store(last->magic, last);
-  EXPECT_EQ(4, array_last_index(a->array_slot));
+  struct Case {
+    double value;
+    Count last_index;
+  };
+  const Case cases[] = {{5, 4}, {1, 0}, {0, -1}, {-3, -1}, {-1e10, -1}, {7.9, 6}};
+  for (const Case& c : cases) {
+    scalar_set_number(last, c.value);
+    magic_store(last->magic, last);
+    EXPECT_EQ(c.last_index, array_last_index(a->array_slot)) << c.value;
+  }
 }
 
 TEST_F(Magic, OutputHandleVariables) {
@@ -226,15 +235,16 @@ TEST_F(Magic, ErrorNumberChildStatusAndWarnings) {
   EXPECT_EQ(512u, g_diag.child_status);
 
   Symbol* warnings = magic_variable("\x17");
+  // $^W keeps the low byte of the integer part.
   struct Case {
     double value;
-    bool on;
+    int stored;
   };
-  const Case cases[] = {{1, true}, {256, false}, {257, true}, {0, false}};
+  const Case cases[] = {{1, 1}, {2, 2}, {256, 0}, {257, 1}, {0, 0}};
   for (const Case& c : cases) {
     assign(warnings, c.value);
-    EXPECT_EQ(c.on, g_diag.warnings) << c.value;
-    EXPECT_EQ(c.on ? 1 : 0, scalar_number(fetch(warnings)));
+    EXPECT_EQ(c.stored, g_diag.warnings) << c.value;
+    EXPECT_EQ(c.stored, scalar_number(fetch(warnings)));
   }
 }
 
@@ -529,8 +539,11 @@ TEST_F(Magic, SignalStoreInstallsAndQualifies) {
   sig_assign(sig_element("NOPE"), "h");
   sig_assign(sig_element("ALARM"), "h");
   g_diag.warnings = true;
-  sig_assign(sig_element("NOPE"), "h");
+  ScalarValue* unknown = sig_element("NOPE");
+  sig_assign(unknown, "h");
   EXPECT_EQ("No such signal: SIGALARM.\nNo such signal: SIGNOPE.\n", testing::internal::GetCapturedStderr());
+  // The handler name is still qualified, as for any other element.
+  EXPECT_EQ("main'h", text_of(unknown));
   // KILL cannot be caught: the store says so under -w and goes on.
   ScalarValue* kill = sig_element("KILL");
   testing::internal::CaptureStderr();
