@@ -14,7 +14,10 @@
 #include <new>
 
 #include "driver/driver.h"
+#include "exec/exec.h"
 #include "io/io.h"
+#include "lexer/lexer.h"
+#include "parser/parser.h"
 #include "platform/platform.h"
 #include "values/values.h"
 
@@ -439,11 +442,18 @@ void set_up_program_variables(std::size_t first_argument) {
   if (Symbol* pid = special("$")) scalar_set_number(pid->scalar_slot, plat_pid());
 }
 
-// Compilation belongs to the parser; until it reads the script itself, the
-// script is read through to its end and nothing runs.
+// 15, 16: the save stack, then the parser over the whole script. A script
+// with any error does not run.
 void compile_script() {
-  ScalarValue* line = g_driver.current_line;
-  while (read_script_line(line)) {
+  save_stack_init();
+  g_interp.parse_list_hook = parse_program;
+  lex_start(g_driver.current_line, g_driver.script_stream);
+  g_parser.error_count = 0;
+  int result = parse_program();
+  if (result != 0 || g_parser.error_count != 0) {
+    const char* name = g_driver.script_is_stdin ? "-" : g_driver.script_name.c_str();
+    fatal_error(g_driver.check_only ? "%s had compilation errors.\n" : "Execution of %s aborted due to compilation errors.\n",
+                name);
   }
 }
 
@@ -517,7 +527,8 @@ void startup_prepare(int argc, char** argv, char** envp) {
   // 10: the script's name for messages.
   g_driver.script_is_stdin = g_driver.script_name == "-";
   g_compiling.file = g_driver.script_is_stdin ? "-" : g_driver.script_name;
-  symbol_file(g_compiling.file.c_str());
+  g_parser.compiling.file = symbol_file(g_compiling.file.c_str());
+  g_parser.compiling.line = 0;
   // 11, 12: open; with -x skip to the "#!" line.
   open_script();
   if (g_driver.extract) extract_script();

@@ -146,3 +146,9 @@ PlatformIds plat_ids() {
 }
 
 int plat_pid() { return static_cast<int>(::getpid()); }
+
+int plat_exec(const char* path, char* const argv[]) {
+  ::execv(path, argv);
+  g_platform.error_number = errno;
+  return -1;
+}

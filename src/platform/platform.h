@@ -40,6 +40,9 @@ int plat_stat(const char* path, struct stat* status);
 int plat_fstat(int fd, struct stat* status);
 int plat_chdir(const char* path);
 int plat_unlink(const char* path);
+// Replaces the interpreter with the program at `path` (no PATH search).
+// Returns only when that failed, with the error number set.
+int plat_exec(const char* path, char* const argv[]);
 
 // Probes: never change the error number.
 bool plat_is_terminal(int fd);

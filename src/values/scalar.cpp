@@ -546,6 +546,9 @@ const char* scalar_append_till(ScalarValue* s, const char* from, const char* end
       if (keep_backslash) *to++ = '\\';
       *to++ = static_cast<char>(next);
       ++from;
+      // An escaped double-byte character stays whole: its second byte is
+      // never a delimiter or a backslash of its own.
+      if (sjis_is_lead(next) && from + 1 < end) *to++ = *++from;
       continue;
     }
     if (c == static_cast<unsigned char>(delimiter)) break;

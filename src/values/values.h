@@ -42,7 +42,8 @@ struct DiagState {
   int in_eval = 0;
   // Unwinds a fatal error inside eval: stores the message in $@, pops the
   // loop stack down to "_EVAL_" and throws. Installed by the executor.
-  [[noreturn]] void (*unwind_into_eval)(const char* message, std::size_t length) = nullptr;
+  // It never returns (a noreturn attribute cannot stand on a pointer).
+  void (*unwind_into_eval)(const char* message, std::size_t length) = nullptr;
   // The child status ($?), shifted by fatal exits.
   std::uint32_t child_status = 0;
   // The warning switch (-w).

@@ -357,6 +357,10 @@ TEST_F(Scalar, AppendTillStopsAtUnescapedDelimiterOutsidePairs) {
       {"\x95\x5C/x/", '/', nullptr, "\x95\x5C", 2},
       {"\x95//", '/', nullptr, "\x95/", 2},
       {"\x95\x5C/x/", '/', nullptr, "\x95/x", 4, false},
+      // an escaped double-byte character stays whole too: its second byte
+      // does not escape the delimiter after it
+      {"a\\\x95\x5C/x", '/', nullptr, "a\\\x95\x5C", 4},
+      {"a\\\x95\x5C/x", '/', "n", "a\x95\x5C", 4},
   };
   for (const Case& c : cases) {
     sjis_set_enabled(c.sjis);

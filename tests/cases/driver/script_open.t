@@ -31,7 +31,7 @@ Can't open skua script "afile/x": Not a directory
 
 === script_opens_and_arguments_follow
 --- file s.sk
-anything
+1;
 --- args
 s.sk -v nofile
 --- status
@@ -42,7 +42,7 @@ s.sk -v nofile
 # the failed stat of bin/here leaves ENOENT
 --- dir bin
 --- file here
-anything
+1;
 --- env
 PATH={SCRATCH}/bin
 --- args
@@ -69,7 +69,7 @@ Can't execute nosuch.
 === search_empty_entry_tests_bare_name
 --- dir bin
 --- file here
-anything
+1;
 --- env
 PATH={SCRATCH}/bin::{SCRATCH}/nodir
 --- args
@@ -80,7 +80,7 @@ PATH={SCRATCH}/bin::{SCRATCH}/nodir
 === search_skipped_when_name_has_slash
 # bin/found is on PATH, but a name with "/" is opened as given
 --- file bin/found
-anything
+1;
 --- env
 PATH={SCRATCH}/bin
 --- args
@@ -92,7 +92,7 @@ Can't open skua script "./found": No such file or directory
 
 === search_skipped_without_path
 --- file here
-anything
+1;
 --- env-unset
 PATH
 --- args

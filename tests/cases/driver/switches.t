@@ -144,7 +144,7 @@ Can't open skua script "-v": No such file or directory
 --- args
 - -v
 --- stdin
-anything at all
+1;
 --- status
 0
 

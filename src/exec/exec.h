@@ -1,0 +1,116 @@
+// exec/exec.h: the executor's shared state and the save stack behind
+// `local` and every other scoped change (the package of a block, the
+// subroutine being compiled, the foreach variable and counter, call frames,
+// the handle `$.` counts).
+//
+// Whoever changes such a value first pushes a save record saying how to put
+// it back; whoever ends the scope calls restorelist with the level it
+// remembered at the start (save_level()), and every record above that level
+// is undone, newest first.
+//
+// The stack is an ArrayValue of carrier scalars recycled through the scalar
+// free list; each carrier's buffer holds one tagged record. A scalar save
+// keeps the saved scalar itself and a copy of its value: the scalar keeps its
+// identity (other structures point at it), only its value moves back, and
+// its set magic runs again on the way (so restoring `$/`, `$,`, `$0` or a
+// %ENV element has the side effects of assigning the old value).
+#pragma once
+
+#include <cstdint>
+
+#include "skua.h"
+
+// The record kinds. The numbers 0 to 10 are the classic ones; 1 is unused
+// here (a scalar save is one record holding both the scalar and its copy);
+// 11 and up save places the classic kinds had no width for.
+enum class SaveKind : std::uint8_t {
+  Scalar = 0,        // save_scalar, save_scalar_list: the scalar and a copy of its value
+  Array = 2,         // save_array: a symbol and its previous array
+  Hash = 3,          // save_hash: a symbol and its previous hash
+  Int = 4,           // save_int: a 16-bit variable
+  Long = 5,          // save_long: a 32-bit variable
+  ScalarPtr = 6,     // save_scalar_ptr: a ScalarValue pointer
+  HashPtr = 7,       // save_hash_ptr: a HashTable pointer
+  SymbolClear = 8,   // save_symbol_clear: a symbol to clear
+  Frame = 9,         // save_frame: a subroutine call frame
+  ArrayPtr = 10,     // save_array_ptr: an ArrayValue pointer
+  SymbolPtr = 11,    // save_symbol_ptr: a Symbol pointer (`local $.`)
+  TextPtr = 12,      // save_text_ptr: a text pointer; the texts belong to others
+  OwnedText = 13,    // save_owned_text: a text pointer whose texts the slot owns
+  SymbolRelease = 14,  // g_symbols.schedule_release: a detached copy of old slots
+};
+
+// The stack of save records undone at the end of a scope.
+using SaveStack = ArrayValue;
+
+// The executor's shared state. The statement executor adds its own fields
+// here (loop stack, current statement) when it lands.
+struct ExecState {
+  // The save stack: its fill is the level scopes remember (-1 when empty).
+  SaveStack* save_stack = nullptr;
+  // The subroutine layer: undoes one call frame when the stack is restored
+  // past it (the current statement and frame, the subroutine's depth, the
+  // argument array and `@_`). The frame itself is freed by the save stack
+  // afterwards; while this is unset a frame is only freed.
+  void (*restore_frame)(CallFrame* frame) = nullptr;
+};
+extern ExecState g_exec;
+
+// Creates the save stack (room for 64 records, empty) or, when it exists,
+// restores it to empty; installs g_symbols.schedule_release and
+// g_magic.save_last_read.
+void save_stack_init();
+
+// The current level: the stack's fill, -1 when empty.
+Count save_level();
+
+// Scalars. save_scalar keeps the scalar alive (a reference) until its record
+// is undone, so a scalar its owner frees inside the scope (a deleted element)
+// is never written after it is gone. Shared constants are not saved.
+void save_scalar(ScalarValue* s);
+// Saves run[1] .. run[n] (index 0 is not used; null entries are skipped) and
+// sets each one's 32-bit usefulness count to -1 afterwards, so that a
+// recursive activation starts its foreach counters afresh.
+void save_scalar_list(ScalarValue** run, Count n);
+// `local $a[i]` and `local $h{k}`: fetches the element for assignment, saves
+// it and returns it.
+ScalarValue* save_array_element(ArrayValue* a, Count index);
+ScalarValue* save_hash_element(HashTable* t, const char* key, StrLen key_length);
+
+// Aggregates: the symbol's array (hash) is set aside and the symbol gets a
+// new empty one, which is returned. Undoing frees the inner one (when it is
+// still the symbol's) and puts the old one back untouched.
+ArrayValue* save_array(Symbol* s);
+HashTable* save_hash(Symbol* s);
+
+// Plain places: the value at the address is put back.
+void save_int(std::int16_t* place);
+void save_long(std::int32_t* place);
+// A 32-bit count kept unsigned (a foreach counter in a scalar's usefulness).
+inline void save_long(std::uint32_t* place) { save_long(reinterpret_cast<std::int32_t*>(place)); }
+void save_scalar_ptr(ScalarValue** place);
+void save_hash_ptr(HashTable** place);
+void save_array_ptr(ArrayValue** place);
+void save_symbol_ptr(Symbol** place);
+void save_text_ptr(const char** place);
+inline void save_text_ptr(char** place) { save_text_ptr(const_cast<const char**>(place)); }
+// A text slot that owns its texts (mem_alloc'ed copies): undoing frees the
+// text the slot holds then (unless it is the saved one) and puts the saved
+// one back. Every text the slot takes while saved must be mem_alloc'ed.
+void save_owned_text(char** place);
+
+// The current package and its name, restored together.
+void save_current_package();
+
+// The symbol is cleared (symbol_clear) when the record is undone.
+void save_symbol_clear(Symbol* s);
+// A call frame, allocated with mem_alloc; the stack owns it from here on.
+void save_frame(CallFrame* frame);
+// Takes a detached copy of a body's slots (holder null, mem_alloc'ed);
+// undoing clears the copy (releasing the objects it holds) and frees it.
+void save_symbol_release(Symbol* old_slots);
+
+// Undoes every record above the level, newest first. A level below -1 is
+// "panic: corrupt saved stack index"; a record of unknown kind is
+// "panic: restorelist inconsistency".
+void restorelist(Count level);

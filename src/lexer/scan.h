@@ -1,0 +1,75 @@
+// lexer/scan.h: the scanners for what is not a plain token: numbers, quoted
+// texts (' " ` q qq qx), input expressions (<FH>, <$fh>, <*.c>),
+// here-documents, match patterns, substitutions and transliterations.
+//
+// Each scanner starts at an offset into g_lex.buffer, consumes the construct
+// (a quoted text may read further script lines, which replaces the buffer),
+// stores the node it built in *node (and in g_lex.value.node) and returns the
+// offset after the construct in the buffer as it then is. A null node means
+// that a syntax error has been reported; the lexer returns ERROR_TOKEN.
+#pragma once
+
+#include <cstdint>
+
+#include "skua.h"
+
+// LITERAL: `at` is a digit, a "." before a digit, a double quote, a single
+// quote, a backquote, a "<" where a term is expected (input expression, or a
+// here-document when another "<" follows), or the first letter of `q`, `qq`
+// or `qx`.
+std::int32_t scan_number_or_quote(std::int32_t at, ExprNode** node);
+// MATCH_OP: `at` is the "/" or "?" that opens the pattern, or the "m" of
+// `m` (its delimiter is the byte after it).
+std::int32_t scan_pattern(std::int32_t at, ExprNode** node);
+// SUBST_OP: `at` is the first delimiter after `s` (the "s" itself is also
+// accepted).
+std::int32_t scan_substitution(std::int32_t at, ExprNode** node);
+// TRANS_OP: `at` is the first delimiter after `tr` or `y` (the keyword
+// itself is also accepted).
+std::int32_t scan_transliteration(std::int32_t at, ExprNode** node);
+
+// The runaway-string record of syntax errors (g_parser.string_*): where the
+// last quoted text began and ended, and its delimiters.
+void scan_record_string(LineNumber start_line, LineNumber end_line, int open, int close);
+
+// Scans a text that does not stand in the script ("/\s+/" for a bare
+// `split`, "1" for an empty `for(;;)` test) as if it did, leaving the
+// lexer's buffer, positions, pending line and the runaway-string record as
+// they were. Returns the node, or null after a reported error.
+ExprNode* scan_pattern_text(const char* text);
+ExprNode* scan_constant_text(const char* text);
+
+// The constant of a fixed pattern, also used when a run-time pattern with /o
+// is compiled for good.
+// Raw extraction: sets constant, constant length, all and scan-first.
+void scan_extract_constant(PatternOp* pattern, const char* text, std::int32_t length);
+// Extraction as done for a pattern written in the script: with fold, a
+// constant that does not cover the whole unanchored pattern is not kept.
+void scan_fixed_constant(PatternOp* pattern, const char* text, std::int32_t length);
+// After compilation: takes the regex's start or must-have string when it is
+// the better pre-check. Does nothing while the regex services are missing.
+void scan_choose_constant(PatternOp* pattern);
+
+// The translation table of a TRANS node (slot 2, kind "A_NULL"): signed
+// 16-bit entries, two header entries first.
+//   byte table:  header (-1, -1) in byte mode, (0, 0) otherwise; then 256
+//                entries indexed by byte: -1 unchanged, -2 delete, else the
+//                replacement (a byte, or a double-byte code lead*256+second,
+//                stored as a signed 16-bit value and never -1 or -2).
+//   pair list:   header (-2, flags c=4 d=2 s=1); then pairs (search code,
+//                replacement code, -1 for none) ending with (-1, -1).
+// Slot 2's length holds 2 for "d" plus 1 for "s".
+namespace trans_table {
+constexpr int kHeader = 2;
+constexpr int kByteEntries = 256;
+constexpr std::int16_t kUnchanged = -1;
+constexpr std::int16_t kDelete = -2;
+constexpr std::int16_t kByteModeHeader = -1;
+constexpr std::int16_t kPairListHeader = -2;
+constexpr std::int16_t kComplement = 4;
+constexpr std::int16_t kDeleteFlag = 2;
+constexpr std::int16_t kSqueeze = 1;
+// Longest expanded search or replacement list, in bytes.
+constexpr int kMaxList = 2047;
+constexpr int kMaxByteList = 256;
+}  // namespace trans_table
