@@ -553,7 +553,7 @@ term
   | FUNC_EXPR_LIST '(' scalar_expr comma_list ')'  /* 151 */
       { $$ = build_op(static_cast<Op>($1), 2, $3, as_list_if_listish(build_list($4))); }
   | LIST_FUNC '(' list_expr close_paren  /* 152 */ { $$ = build_op(static_cast<Op>($1), 1, build_list($3)); }
-  | LVALUE_FUNC scalar_expr     /* 153 */
+  | LVALUE_FUNC scalar_expr %prec '('  /* 153: binds as tightly as a parenthesised term */
       {
         Op op = static_cast<Op>($1);
         $$ = to_lvalue(build_op(op, 1, prepare_defined_arg(op, $2)));
