@@ -2,7 +2,8 @@
 // calls. The first input byte chooses how the rest is read (as a script file
 // through a pipe, or as an eval string) and which of the switches -n -p -l
 // -a -d -P are on; the rest is tokenised to its end. Fatal errors unwind as
-// they would inside eval; warnings go to /dev/null.
+// they would inside eval; warnings go to /dev/null. Leaks are not looked for
+// (run with ASAN_OPTIONS=detect_leaks=0): symbols live for good.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,10 +24,16 @@ namespace {
 
 // Pipes hold this much without a reader.
 constexpr std::size_t kLargestScript = 60000;
+constexpr std::size_t kLargestDebuggedScript = 8000;
+
+// The symbols the inputs name are never freed; a fresh main package every
+// so many inputs keeps the lookups fast.
+constexpr int kInputsPerPackage = 2000;
 
 struct FuzzState {
   bool ready = false;
   ScalarValue* buffer = nullptr;
+  int inputs = 0;
 };
 FuzzState g_fuzz;
 
@@ -94,25 +101,40 @@ void reset(Count level) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!g_fuzz.ready) prepare();
   if (size < 1 || size > kLargestScript) return 0;
+  if (++g_fuzz.inputs % kInputsPerPackage == 0) {
+    symbol_init();
+    g_parser.compiling.file = symbol_file("fuzz.qz");
+  }
   const std::uint8_t mode = data[0];
+  if ((mode & 0x20) && size > kLargestDebuggedScript) return 0;
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   g_driver.loop_n = mode & 0x02;
   g_driver.loop_p = mode & 0x04;
   g_driver.line_ending = mode & 0x08;
   g_driver.autosplit = mode & 0x10;
   g_driver.debugger = mode & 0x20;
-  g_driver.preprocess = mode & 0x40;
+  // Under -d every line is kept in an array, which like any array cannot
+  // grow past the allocation limit (about 13,000 lines): the interpreter then
+  // ends with "Allocation too large", as the system does. -d inputs are
+  // therefore short (see above) and have no line directives.
+  g_driver.preprocess = (mode & 0x40) && !g_driver.debugger;
   g_diag.in_eval = 1;
   Count level = save_level();
   if (mode & 0x01) {
     int fds[2];
-    if (::pipe(fds) != 0) return 0;
+    if (::pipe(fds) != 0) {
+      reset(level);
+      return 0;
+    }
     if (::write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
       ::close(fds[0]);
       ::close(fds[1]);
+      reset(level);
       return 0;
     }
     ::close(fds[1]);

@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 
+SANITIZER_SETTINGS = (b'ASAN_OPTIONS', b'UBSAN_OPTIONS', b'LSAN_OPTIONS')
 BASE_PATH = b'/usr/local/bin:/usr/bin:/bin'
 
 # Section kind -> modifiers it accepts.
@@ -422,6 +423,10 @@ def run_case(case, opts):
     try:
         prepare_scratch(case, scratch)
         env = {b'PATH': BASE_PATH, b'HOME': scratch, b'LC_ALL': b'C', b'TMP': tmp}
+        # A sanitizer build's settings reach the program under test.
+        for name in SANITIZER_SETTINGS:
+            if name in os.environb:
+                env[name] = os.environb[name]
         for name, value in case.env:
             env[name] = substitute(value, places)
         for name in case.unset:

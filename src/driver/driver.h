@@ -55,8 +55,6 @@ struct DriverSettings {
   ScalarValue* current_line = nullptr;  // the script line being lexed
   IoStream* script_stream = nullptr;
   bool saw_ampersand = false;  // $&, $` or $' exist: matches keep their text
-  bool goto_pending = false;
-  std::string goto_label;
 };
 extern DriverSettings g_driver;
 

@@ -445,7 +445,7 @@ void set_up_program_variables(std::size_t first_argument) {
 // 15, 16: the save stack, then the parser over the whole script. A script
 // with any error does not run.
 void compile_script() {
-  save_stack_init();
+  exec_init();
   g_interp.parse_list_hook = parse_program;
   lex_start(g_driver.current_line, g_driver.script_stream);
   g_parser.error_count = 0;
@@ -549,14 +549,29 @@ namespace {
 
 void run(int argc, char** argv, char** envp) {
   startup_prepare(argc, argv, envp);
-  // 23: syntax check only.
-  if (g_driver.check_only) {
-    std::string message = printf_text("%s syntax OK\n", g_driver.script_name.c_str());
-    io_stream_write(g_io.standard_error, message.data(), message.size());
-    exit_program(0);
+  // 22: the top-level restart point. A goto unwinds to here; the loop stack
+  // is emptied, the save stack goes back to this level, and the main
+  // program starts again from the top with the label pending.
+  Count top_level = save_level();
+  for (;;) {
+    try {
+      // 23: syntax check only.
+      if (g_driver.check_only) {
+        std::string message = printf_text("%s syntax OK\n", g_driver.script_is_stdin ? "-" : g_driver.script_name.c_str());
+        io_stream_write(g_io.standard_error, message.data(), message.size());
+        exit_program(0);
+      }
+      // 24: the main program.
+      cmd_exec(g_parser.main_root, Context::Scalar, -1);
+      break;
+    } catch (const GotoRestart&) {
+      g_exec.loop_top = -1;
+      if (save_level() > top_level) restorelist(top_level);
+      g_diag.in_eval = 0;
+    }
   }
   // 25.
-  if (g_driver.goto_pending) fatal_error("Can't find label \"%s\"--aborting", g_driver.goto_label.c_str());
+  if (g_exec.goto_target) fatal_error("Can't find label \"%s\"--aborting", g_exec.goto_target);
   exit_program(0);
 }
 

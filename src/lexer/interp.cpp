@@ -511,13 +511,16 @@ ExprNode* parse_list(ScalarValue* text) {
   guard.restore();
 
   if (status != 0 || errors != 0) fatal_error("Invalid component in string or format");
-  ExprNode* list = root && root->kind == StmtKind::S_EXPR ? root->part2.expr : nullptr;
+  // a plain expression statement keeps its expression as its condition
+  ExprNode** place = nullptr;
+  if (root && root->kind == StmtKind::S_EXPR) place = root->part2.expr ? &root->part2.expr : &root->condition;
+  ExprNode* list = place ? *place : nullptr;
   if (!root || root->next || !list || node_op(list) != Op::LIST) {
     fatal_error("panic: error in parselist %d %x %d", root ? static_cast<int>(root->kind) : 0,
                 root ? static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(root->next)) : 0u,
                 list ? static_cast<int>(node_op(list)) : -1);
   }
-  root->part2.expr = nullptr;
+  *place = nullptr;
   stmt_list_free(root);
   return list;
 }

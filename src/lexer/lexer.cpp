@@ -100,10 +100,8 @@ LineNumber statement_line() {
   return c->line;
 }
 
-// End of the script text. The stream is closed (standard input only has its
-// end-of-file state cleared); then the closing text of -n/-p is supplied
-// once, or ";" is returned and the buffer left empty, so that the next call
-// meets the end of the input. Returns -1 to go on tokenising.
+// The script stream is closed; standard input only has its end-of-file and
+// error state cleared.
 void close_script_stream() {
   IoStream* s = g_lex.stream;
   g_lex.stream = nullptr;
@@ -120,6 +118,10 @@ void close_script_stream() {
   if (g_driver.script_stream == s) g_driver.script_stream = nullptr;
 }
 
+// End of the script text: after the stream is closed, the closing text of
+// -n/-p is supplied once, or ";" is returned and the buffer left empty, so
+// that the next call meets the end of the input. Returns -1 to go on
+// tokenising.
 int end_of_file() {
   close_script_stream();
   if (g_driver.loop_n || g_driver.loop_p) {
@@ -149,7 +151,8 @@ int end_marker() {
 }
 
 // The implicit input loop and the debugger's first statement, before the
-// first script line.
+// first script line. Under -d the value of SKUADB runs as code: -d asks for
+// it explicitly.
 void inject_first_line() {
   std::string text;
   if (g_driver.debugger) {
@@ -218,9 +221,26 @@ void line_directive() {
   g_parser.compiling.file = symbol_file(file.c_str());
 }
 
+// The lines after `format NAME =`, read by the format reader, which leaves
+// the position at the "." line that ends them; tokenising goes on just
+// behind the ".". Without the format reader the lines of the format are
+// left to be tokenised as they stand.
+int pending_format(LexNext next, bool note_line) {
+  g_lex.format_pending = false;
+  FormatLine* lines = nullptr;
+  if (g_lex_hooks.read_format) {
+    lines = g_lex_hooks.read_format();
+    if (lex_at(g_lex.position) == '.') ++g_lex.position;
+  }
+  g_lex.previous_start = g_lex.start_before_previous = g_lex.position;
+  g_lex.value.format = lines;
+  return lex_return_as(FORMAT_LINES, g_lex.position, next, note_line);
+}
+
 // "#" and line feed: the rest of a script line is discarded; in an eval
 // string the text goes on after the line feed (or a pending format is read
-// from there). Returns a token, or -1 to go on tokenising.
+// from there). So `eval "1 # note"` puts the ";" eval appends inside the
+// comment. Returns a token, or -1 to go on tokenising.
 int line_end(unsigned char c) {
   std::int32_t p = g_lex.position;
   if (c == '#' && g_driver.preprocess && p == 0 && is_blank(lex_at(1)) &&
@@ -234,17 +254,8 @@ int line_end(unsigned char c) {
   }
   const void* newline = std::memchr(lex_chars() + p, '\n', static_cast<std::size_t>(g_lex.end - p));
   g_lex.position = newline ? static_cast<std::int32_t>(static_cast<const char*>(newline) - lex_chars()) + 1 : g_lex.end;
-  if (g_lex.format_pending) {
-    g_lex.format_pending = false;
-    FormatLine* lines = nullptr;
-    if (g_lex_hooks.read_format) {
-      lines = g_lex_hooks.read_format();
-      if (lex_at(g_lex.position) == '.') ++g_lex.position;
-    }
-    g_lex.previous_start = g_lex.start_before_previous = g_lex.position;
-    g_lex.value.format = lines;
-    return lex_return_as(FORMAT_LINES, g_lex.position, LexNext::Operator, true);
-  }
+  // from an eval string an operator follows the format
+  if (g_lex.format_pending) return pending_format(LexNext::Operator, true);
   lex_set_line(lex_line() + 1);
   return -1;
 }
@@ -264,19 +275,7 @@ int line_reading() {
       return -1;
     }
   }
-  if (g_lex.format_pending) {
-    // Without the format reader the lines of the format are left to be
-    // tokenised as they stand.
-    g_lex.format_pending = false;
-    FormatLine* lines = nullptr;
-    if (g_lex_hooks.read_format) {
-      lines = g_lex_hooks.read_format();
-      if (lex_at(g_lex.position) == '.') ++g_lex.position;
-    }
-    g_lex.previous_start = g_lex.start_before_previous = g_lex.position;
-    g_lex.value.format = lines;
-    return lex_return_as(FORMAT_LINES, g_lex.position, LexNext::Term, false);
-  }
+  if (g_lex.format_pending) return pending_format(LexNext::Term, false);
   if (!lex_next_line()) return end_of_file();
   g_lex.position = g_lex.previous_start = g_lex.start_before_previous = 0;
   if (lex_line() == 1) {
@@ -294,9 +293,9 @@ int line_reading() {
 
 // The word at `from` (word characters and "'", without trailing "'") into
 // the name buffer; returns the offset after it.
-std::int32_t read_word(std::int32_t from, bool allow_quote) {
+std::int32_t read_word(std::int32_t from) {
   std::int32_t s = from;
-  while (is_word(lex_at(s)) || (allow_quote && lex_at(s) == '\'')) ++s;
+  while (is_word(lex_at(s)) || lex_at(s) == '\'') ++s;
   while (s - from > 1 && lex_at(s - 1) == '\'') --s;
   std::int32_t n = s - from;
   if (n >= kNameBufferSize) {
@@ -385,7 +384,7 @@ int with_op(int token, Op op, std::int32_t after) {
 // A word at `p` read by the dispatch: keywords, the scanner words, or a
 // BAREWORD.
 int word(std::int32_t p) {
-  std::int32_t after = read_word(p, true);
+  std::int32_t after = read_word(p);
   const char* w = g_lex.name;
   switch (w[0]) {
     case 'm': case 'M':
@@ -406,9 +405,9 @@ int word(std::int32_t p) {
   return lex_bareword(after);
 }
 
-// A word that is not looked up: after "\" or starting with "_".
+// A word starting with "_": never looked up, except for the three below.
 int plain_word(std::int32_t p) {
-  std::int32_t after = read_word(p, true);
+  std::int32_t after = read_word(p);
   if (lex_at(p) == '_') {
     if (std::strcmp(g_lex.name, "__LINE__") == 0) return position_literal(true, after);
     if (std::strcmp(g_lex.name, "__FILE__") == 0) return position_literal(false, after);
@@ -420,6 +419,8 @@ int plain_word(std::int32_t p) {
 // One pass of the dispatch at the position: a token, or -1 to examine the
 // (new) position again.
 int dispatch() {
+  // The end never lies beyond the buffer's text, whoever set it.
+  if (g_lex.end > g_lex.buffer->length) g_lex.end = g_lex.buffer->length;
   const std::int32_t p = g_lex.position;
   const unsigned char c = lex_at(p);
   const unsigned char c1 = lex_at(p + 1);
@@ -515,7 +516,7 @@ int dispatch() {
     case '@':
       return variable(ARRAY_VAR, p);
     case '\\':
-      return lex_bareword(read_word(p + 1, true));
+      return lex_bareword(read_word(p + 1));
     case '_':
       return plain_word(p);
     case '{':
@@ -601,6 +602,7 @@ int lex_bareword(std::int32_t after) {
 // The public routines.
 
 void lex_start(ScalarValue* buffer, IoStream* stream) {
+  if (buffer && !buffer->buffer) scalar_set_string(buffer, "");
   g_lex.buffer = buffer;
   g_lex.stream = stream;
   g_lex.position = g_lex.previous_start = g_lex.start_before_previous = 0;
@@ -623,6 +625,7 @@ int next_token() {
   g_lex.start_before_previous = g_lex.previous_start;
   g_lex.previous_start = g_lex.position;
   g_lex.value = TokenValue{};
+  if (!g_lex.buffer || !g_lex.buffer->buffer) return END_OF_INPUT;
   if (g_lex.list_paren >= 0 && --g_lex.list_paren_age < 0) g_lex.list_paren = -1;
   for (;;) {
     int token = dispatch();

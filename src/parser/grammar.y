@@ -396,7 +396,14 @@ comma_item
 scalar_expr
   : scalar_expr '=' scalar_expr                   /* 51 */ { $$ = assign_node($1, $3); }
   | scalar_expr POWER '=' scalar_expr             /* 52 */ { $$ = to_lvalue(build_op(Op::POW, 2, $1, $4)); }
-  | scalar_expr MUL_OP '=' scalar_expr            /* 53 */ { $$ = to_lvalue(build_op(static_cast<Op>($2), 2, $1, $4)); }
+  | scalar_expr MUL_OP '=' scalar_expr            /* 53 */
+      {
+        // x= repeats the variable's string: its left side must stay an
+        // assignable scalar, not a list.
+        ExprNode* node = build_op(static_cast<Op>($2), 2, $1, $4);
+        if (node_op(node) == Op::REPEAT) node_arg(node, 1).flags &= ~arg_flag::kListOk;
+        $$ = to_lvalue(node);
+      }
   | scalar_expr ADD_OP '=' scalar_expr            /* 54 */
       { $$ = concat_read_maybe(to_lvalue(build_op(static_cast<Op>($2), 2, $1, $4))); }
   | scalar_expr SHIFT_LEFT '=' scalar_expr        /* 55 */ { $$ = to_lvalue(build_op(Op::LEFT_SHIFT, 2, $1, $4)); }

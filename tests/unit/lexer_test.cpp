@@ -227,6 +227,8 @@ void expect_streams(Lexer* fixture, bool script, const StreamCase (&cases)[N]) {
 TEST_F(Lexer, TermOrOperator) {
   const StreamCase cases[] = {
       {"$x / 2;", "SCALAR_VAR($x) MUL_OP(DIVIDE) LITERAL ;"},
+      // after ";" a term is expected again
+      {"$a; /x/; %h;", "SCALAR_VAR($a) ; MATCH_OP ; HASH_VAR(%h) ;"},
       {"print /x/ ? 1 : 0;", "LIST_OP(PRINT) MATCH_OP ? LITERAL : LITERAL ;"},
       // after split an operator is expected: "/" divides, and "x" after it is a word
       {"split /x/;", "KW_SPLIT MUL_OP(DIVIDE) BAREWORD(x) MUL_OP(DIVIDE) ;"},
@@ -299,6 +301,7 @@ TEST_F(Lexer, WordsAndKeywords) {
       {"print (1,2), 3;", "( LIST_OP(PRINT) LITERAL , LITERAL ) , LITERAL ;"},
       {"print(STDOUT -1);", "( LIST_OP(PRINT) BAREWORD(STDOUT) - LITERAL ) ;"},
       {"sort(byname @a);", "( LIST_OP(SORT) BAREWORD(byname) ARRAY_VAR(@a) ) ;"},
+      {"print(sort(@a));", "( LIST_OP(PRINT) ( LIST_OP(SORT) ARRAY_VAR(@a) ) ) ;"},
       {"return (1);", "LIST_OP(RETURN) ( LITERAL ) ;"},
       {"$a EQ $b; $a eq $b; $a cmp $b; $a LT $b; $a ge $b; Eq;",
        "SCALAR_VAR($a) EQ_OP(SEQ) SCALAR_VAR($b) ; SCALAR_VAR($a) EQ_OP(SEQ) SCALAR_VAR($b) ; SCALAR_VAR($a) "
@@ -763,6 +766,35 @@ TEST_F(LexerHashBang, ALineNamingSkuaIsAComment) {
   g_driver.argv = argv_.data();
   start_script("#!/bin/sh\n$a;\n");
   EXPECT_EQ("SCALAR_VAR($a) ; ;", tokens());
+}
+
+// A stand-in for the format reader: reads up to the "." line and leaves the
+// position at its start, as the reader does.
+FormatLine* fake_read_format() {
+  if (g_lex.stream) {
+    while (lex_next_line() && lex_at(0) != '.') {
+    }
+    g_lex.position = 0;
+  } else {
+    std::string_view rest(lex_chars(), static_cast<std::size_t>(g_lex.end));
+    std::size_t dot = rest.find("\n.", static_cast<std::size_t>(g_lex.position) - 1);
+    g_lex.position = static_cast<std::int32_t>(dot + 1);
+  }
+  return reinterpret_cast<FormatLine*>(&g_lex);
+}
+
+TEST_F(Lexer, FormatLinesComeFromTheFormatReader) {
+  g_lex_hooks.read_format = fake_read_format;
+  start_script("format X =\n@<<\n$a\n.\n$b;\n");
+  for (const char* expected : {"KW_FORMAT", "BAREWORD(X)", "="}) EXPECT_EQ(expected, show(next_token()));
+  EXPECT_EQ(FORMAT_LINES, next_token());
+  EXPECT_EQ(reinterpret_cast<FormatLine*>(&g_lex), g_lex.value.format);
+  EXPECT_TRUE(g_lex.expect_term);
+  EXPECT_EQ("SCALAR_VAR($b) ; ;", tokens());
+  // from an eval string an operator follows and the pending line is noted
+  start_string("format X =\n@<<\n$a\n.\n/$b;");
+  EXPECT_EQ("KW_FORMAT BAREWORD(X) = FORMAT_LINES MUL_OP(DIVIDE) SCALAR_VAR($b) ;", tokens());
+  g_lex_hooks.read_format = nullptr;
 }
 
 TEST_F(Lexer, FirstLineSkipsBlanksAndOneColon) {

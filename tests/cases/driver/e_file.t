@@ -4,7 +4,9 @@ nothing is left there on any exit path (the runner checks $TMP after each run).
 === e_lines_run_and_arguments_stay
 # nofile is the first script argument, not the script
 --- args
--ne 'print;' -e '' nofile -v
+-e 'warn "$ARGV[0] $ARGV[1]\n";' -e '' nofile -v
+--- stderr
+nofile -v
 --- status
 0
 

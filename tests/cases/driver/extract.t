@@ -20,9 +20,11 @@ No Skua script found in input
 From: someone
 
 #!/usr/local/bin/skua
-print;
+warn "found\n";
 --- args
 -x s
+--- stderr
+found
 --- status
 0
 
@@ -50,7 +52,7 @@ Switch meaningless after -x: -e.
 
 === x_switches_on_script_line
 --- file s
-#!/bin/skua -D5nIfoo
+#!/bin/skua -D5wIfoo
 --- args
 -x s
 --- stderr

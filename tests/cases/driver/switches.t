@@ -70,7 +70,7 @@ Unrecognized switch: -q9.
 
 === d_warns_skips_digits_and_goes_on
 --- args
--D12n -D
+-D12w -D
 --- stderr
 Recompile skua with -DDEBUGGING to use -D switch
 Recompile skua with -DDEBUGGING to use -D switch

@@ -97,7 +97,7 @@ line1\n
 === runner_base_environment_is_minimal
 --- program python3
 --- args
--c 'import os; print(sorted(os.environ))'
+-c 'import os; print(sorted(n for n in os.environ if not n.endswith("SAN_OPTIONS")))'
 --- stdout
 ['HOME', 'LC_ALL', 'PATH', 'TMP']
 === runner_env_and_env_unset

@@ -1,0 +1,630 @@
+// exec/scalar_ops.cpp: the operators that compute one scalar from scalar
+// operands: arithmetic, shifts and bit operations, numeric and string
+// comparison, concatenation and repetition, substrings and searches,
+// character and number conversions, the mathematical functions, time and
+// sleep.
+//
+// Every do_<op> runs in the evaluator's op phase: value k is the result-stack
+// entry at base + k, the values of slot i end at mark i, and the routine
+// leaves through one of the evaluator's exits. Integers keep the 16-bit
+// system's widths: moduli, shifts and bit operations work on the 32-bit
+// conversion (double_to_u32) and give unsigned results; counts and positions
+// use the 16-bit conversion (arith_count16). Division and modulus test the
+// divisor before operating and the modulus works on unsigned values, so no
+// arithmetic can raise a hardware fault. A failing operator leaves its target
+// untouched. Numbers become text only through format_number.
+//
+// Stack entries are read by index; no routine keeps an address of the
+// stack's storage across a call that could grow it.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "exec/exec.h"
+#include "lexer/lexer.h"
+#include "parser/parser.h"
+#include "platform/platform.h"
+#include "values/values.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Operands.
+
+// Value k of the node; a null entry (a never-created element) reads as undefined.
+ScalarValue* value(const EvalFrame& f, int k) {
+  ScalarValue* s = stack_get(static_cast<Count>(f.base + k));
+  return s ? s : &undefined_scalar;
+}
+
+double number(const EvalFrame& f, int k) { return scalar_number(value(f, k)); }
+
+int slot_count(const EvalFrame& f) { return node_count(f.node); }
+
+// The last value slot i pushed; the undefined scalar when it pushed none.
+ScalarValue* last_of(const EvalFrame& f, int i) {
+  if (f.marks[i] <= f.marks[i - 1]) return &undefined_scalar;
+  ScalarValue* s = stack_get(f.marks[i]);
+  return s ? s : &undefined_scalar;
+}
+
+// The operand of an op that defaults to `$_`: the first value, or the scalar
+// of `$_` when the node was built without arguments.
+ScalarValue* operand_or_default(const EvalFrame& f) {
+  if (slot_count(f) >= 1) return value(f, 1);
+  Symbol* s = symbol_lookup("_", lookup_flag::kCreate);
+  return s && s->scalar_slot ? s->scalar_slot : &undefined_scalar;
+}
+
+bool is_shared(const ScalarValue* s) { return s == &undefined_scalar || s == &true_scalar || s == &false_scalar; }
+
+double unsigned_value(std::uint32_t u) { return static_cast<double>(u); }
+
+double truth(bool b) { return b ? 1.0 : 0.0; }
+
+// The 32-bit conversion of value k.
+std::uint32_t bits_of(const EvalFrame& f, int k) { return double_to_u32(number(f, k)); }
+
+// ---------------------------------------------------------------------------
+// Bit strings: `&`, `|` and `^` on the bytes of two strings, for scripts that
+// use vec. The shorter length is combined byte by byte; OR and XOR then keep
+// the rest of the longer operand, AND stops there. The operands are copied
+// first because the target may be one of them.
+void combine_bit_strings(ScalarValue* target, ScalarValue* a, ScalarValue* b, Op op) {
+  std::string left(scalar_view(a));
+  std::string right(scalar_view(b));
+  const std::string& longer = left.size() >= right.size() ? left : right;
+  std::size_t common = left.size() < right.size() ? left.size() : right.size();
+  std::string out(common, '\0');
+  for (std::size_t i = 0; i < common; ++i) {
+    auto l = static_cast<unsigned char>(left[i]);
+    auto r = static_cast<unsigned char>(right[i]);
+    unsigned char c = op == Op::BIT_AND ? (l & r) : op == Op::XOR ? (l ^ r) : (l | r);
+    out[i] = static_cast<char>(c);
+  }
+  if (op != Op::BIT_AND) out.append(longer, common, std::string::npos);
+  scalar_set_bytes(target, out.data(), static_cast<std::uint32_t>(out.size()));
+}
+
+Count bitwise(EvalFrame& f, Op op) {
+  ScalarValue* a = value(f, 1);
+  ScalarValue* b = value(f, 2);
+  if (!g_lex.vec_seen || a->number_valid || b->number_valid) {
+    std::uint32_t x = bits_of(f, 1);
+    std::uint32_t y = bits_of(f, 2);
+    return exit_number(f, unsigned_value(op == Op::BIT_AND ? (x & y) : op == Op::XOR ? (x ^ y) : (x | y)));
+  }
+  combine_bit_strings(f.target, a, b, op);
+  set_magic(f.target);
+  return exit_normal(f);
+}
+
+// ---------------------------------------------------------------------------
+// Comparisons: numeric results 1 and 0.
+
+enum class Relation { Less, Greater, LessEqual, GreaterEqual, Equal, NotEqual };
+
+bool holds(Relation r, double a, double b) {
+  switch (r) {
+    case Relation::Less: return a < b;
+    case Relation::Greater: return a > b;
+    case Relation::LessEqual: return a <= b;
+    case Relation::GreaterEqual: return a >= b;
+    case Relation::Equal: return a == b;
+    case Relation::NotEqual: return a != b;
+  }
+  return false;
+}
+
+Count compare_numbers(EvalFrame& f, Relation r) {
+  double a = number(f, 1);
+  double b = number(f, 2);
+  return exit_number(f, truth(holds(r, a, b)));
+}
+
+bool holds(Relation r, int c) {
+  switch (r) {
+    case Relation::Less: return c < 0;
+    case Relation::Greater: return c > 0;
+    case Relation::LessEqual: return c <= 0;
+    case Relation::GreaterEqual: return c >= 0;
+    case Relation::Equal: return c == 0;
+    case Relation::NotEqual: return c != 0;
+  }
+  return false;
+}
+
+Count compare_strings(EvalFrame& f, Relation r) {
+  ScalarValue* a = value(f, 1);
+  ScalarValue* b = value(f, 2);
+  scalar_string(a);
+  bool result = r == Relation::Equal      ? scalar_equal(a, b)
+                : r == Relation::NotEqual ? !scalar_equal(a, b)
+                                          : holds(r, scalar_compare(a, b));
+  return exit_number(f, truth(result));
+}
+
+// A text that would not read as a number: no number yet, and not numeric-looking.
+bool string_like(ScalarValue* s) { return !s->number_valid && !scalar_looks_numeric(s); }
+
+// ---------------------------------------------------------------------------
+// Searches. Positions are judged against the start of the subject: a match
+// never begins on the second byte of a double-byte character, wherever the
+// search itself starts.
+
+// Walks character starts from the subject's start; the first one at or past
+// `at` (a position inside a pair moves to the next character).
+std::size_t character_start_from(std::string_view text, std::size_t at) {
+  std::size_t p = 0;
+  while (p < at) p += (sjis_is_lead(static_cast<unsigned char>(text[p])) && p + 1 < text.size()) ? 2 : 1;
+  return p;
+}
+
+std::size_t next_character(std::string_view text, std::size_t p) {
+  return p + ((sjis_is_lead(static_cast<unsigned char>(text[p])) && p + 1 < text.size()) ? 2 : 1);
+}
+
+bool matches_at(std::string_view text, std::size_t p, std::string_view needle) {
+  return std::memcmp(text.data() + p, needle.data(), needle.size()) == 0;
+}
+
+// The first occurrence starting at or after `from`; -1 when none.
+std::int32_t search_forward(std::string_view text, std::size_t from, std::string_view needle) {
+  if (needle.empty()) return static_cast<std::int32_t>(from);
+  if (needle.size() > text.size() - from) return -1;
+  std::size_t last = text.size() - needle.size();
+  for (std::size_t p = character_start_from(text, from); p <= last; p = next_character(text, p))
+    if (matches_at(text, p, needle)) return static_cast<std::int32_t>(p);
+  return -1;
+}
+
+// The last occurrence lying wholly before `end`; -1 when none.
+std::int32_t search_backward(std::string_view text, std::size_t end, std::string_view needle) {
+  if (needle.empty()) return static_cast<std::int32_t>(end);
+  if (needle.size() > end) return -1;
+  std::size_t last = end - needle.size();
+  std::int32_t found = -1;
+  for (std::size_t p = 0; p <= last; p = next_character(text, p))
+    if (matches_at(text, p, needle)) found = static_cast<std::int32_t>(p);
+  return found;
+}
+
+std::int32_t clamp(std::int32_t v, std::int32_t low, std::int32_t high) { return v < low ? low : v > high ? high : v; }
+
+// ---------------------------------------------------------------------------
+// Conversions and the rest.
+
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A string read as a decimal integer the way the 16-bit C library's atoi did:
+// leading blanks, a sign, digits; the value wraps at 16 bits.
+std::int16_t decimal16(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && is_blank(s[i])) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  std::uint16_t v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = static_cast<std::uint16_t>(v * 10u + static_cast<unsigned>(s[i] - '0'));
+  if (negative) v = static_cast<std::uint16_t>(0u - v);
+  return static_cast<std::int16_t>(v);
+}
+
+// Waits until the time-of-day clock has advanced `seconds` whole seconds past
+// `start`. A signal that interrupts the wait goes to the safe point; once a
+// script handler has run there the wait ends early.
+void sleep_until_advanced(std::time_t start, std::int32_t seconds) {
+  if (seconds <= 0) return;
+  std::time_t goal = start + seconds;
+  struct timespec until{};
+  until.tv_sec = goal;
+  for (;;) {
+    if (std::time(nullptr) >= goal) return;
+    int rc = clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &until, nullptr);
+    if (rc == EINTR) {
+      if (g_platform.any_pending) {
+        signal_safe_point();
+        return;
+      }
+      continue;
+    }
+    if (rc != 0) return;
+    // The seconds clock can trail the precise one by a tick: poll it.
+    struct timespec tick{0, 1000000};
+    if (std::time(nullptr) < goal) nanosleep(&tick, nullptr);
+  }
+}
+
+Count convert_time(EvalFrame& f, bool local) {
+  std::time_t t;
+  if (slot_count(f) >= 1) {
+    t = static_cast<std::int32_t>(bits_of(f, 1));
+  } else {
+    t = std::time(nullptr);
+  }
+  struct tm parts{};
+  bool converted;
+  if (local) {
+    // The zone is read from the environment at each conversion, so a
+    // script's change to $ENV{TZ} takes effect.
+    tzset();
+    converted = localtime_r(&t, &parts) != nullptr;
+  } else {
+    converted = gmtime_r(&t, &parts) != nullptr;
+  }
+  if (f.context != Context::List || !converted) {
+    scalar_copy(f.target, &undefined_scalar);
+    set_magic(f.target);
+    return exit_normal(f);
+  }
+  const int fields[9] = {parts.tm_sec,  parts.tm_min,  parts.tm_hour, parts.tm_mday, parts.tm_mon,
+                         parts.tm_year, parts.tm_wday, parts.tm_yday, parts.tm_isdst};
+  Count top = f.base;
+  for (int field : fields) top = stack_push(top, scalar_make_mortal(scalar_make_number(field)));
+  f.top = top;
+  return exit_list(f);
+}
+
+// The message number of LOG and SQRT, in the interpreter's number format.
+std::string number_text(double d) {
+  char text[64];
+  std::size_t n = format_number(text, sizeof text, d);
+  return std::string(text, n < sizeof text ? n : sizeof text - 1);
+}
+
+[[noreturn]] void unsupported(const EvalFrame& f) { fatal_error("Unsupported operator %s", op_name(f.op)); }
+
+// Only the assignable form of substr has an LvalueString as its result: the
+// constructor that enlarges the result marks the node as an assignment
+// target (the common flag) and makes slot 1 an lvalue slot.
+bool is_lvalue_form(ExprNode* node) {
+  if (!(node->header.flags & node_flag::kCommon) || node_count(node) < 1) return false;
+  switch (arg_kind(node_arg(node, 1))) {
+    case ArgKind::LVAL:
+    case ArgKind::LEXPR:
+    case ArgKind::LARYSTAB:
+    case ArgKind::LARYLEN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Arithmetic.
+
+Count do_pow(EvalFrame& f) {
+  double a = number(f, 1);
+  double b = number(f, 2);
+  return exit_number(f, std::pow(a, b));
+}
+
+Count do_multiply(EvalFrame& f) {
+  double a = number(f, 1);
+  double b = number(f, 2);
+  return exit_number(f, a * b);
+}
+
+Count do_divide(EvalFrame& f) {
+  double a = number(f, 1);
+  double b = number(f, 2);
+  if (b == 0.0) fatal_error("Illegal division by zero");
+  return exit_number(f, a / b);
+}
+
+Count do_modulo(EvalFrame& f) {
+  std::uint32_t right = bits_of(f, 2);
+  if (right == 0) fatal_error("Illegal modulus zero");
+  std::uint32_t left = bits_of(f, 1);
+  return exit_number(f, unsigned_value(arith_modulo(left, right)));
+}
+
+Count do_add(EvalFrame& f) {
+  double a = number(f, 1);
+  double b = number(f, 2);
+  return exit_number(f, a + b);
+}
+
+Count do_subtract(EvalFrame& f) {
+  double a = number(f, 1);
+  double b = number(f, 2);
+  return exit_number(f, a - b);
+}
+
+Count do_negate(EvalFrame& f) { return exit_number(f, -number(f, 1)); }
+
+Count do_not(EvalFrame& f) { return exit_number(f, truth(!scalar_true(value(f, 1)))); }
+
+// ---------------------------------------------------------------------------
+// Shifts and bit operations.
+
+Count do_left_shift(EvalFrame& f) {
+  std::uint32_t v = bits_of(f, 1);
+  std::uint32_t count = bits_of(f, 2);
+  return exit_number(f, unsigned_value(arith_shift_left(v, count)));
+}
+
+Count do_right_shift(EvalFrame& f) {
+  std::uint32_t v = bits_of(f, 1);
+  std::uint32_t count = bits_of(f, 2);
+  return exit_number(f, unsigned_value(arith_shift_right(v, count)));
+}
+
+Count do_bit_and(EvalFrame& f) { return bitwise(f, Op::BIT_AND); }
+Count do_xor(EvalFrame& f) { return bitwise(f, Op::XOR); }
+Count do_bit_or(EvalFrame& f) { return bitwise(f, Op::BIT_OR); }
+
+Count do_complement(EvalFrame& f) {
+  ScalarValue* a = value(f, 1);
+  if (!g_lex.vec_seen || a->number_valid) return exit_number(f, unsigned_value(~bits_of(f, 1)));
+  ScalarValue* t = f.target;
+  if (a != t) scalar_copy(t, a);
+  if (!is_shared(t)) {
+    scalar_string(t);
+    scalar_bytes_changed(t);
+    for (StrLen i = 0; i < t->length; ++i) t->buffer[i] = static_cast<char>(~static_cast<unsigned char>(t->buffer[i]));
+  }
+  set_magic(t);
+  return exit_normal(f);
+}
+
+// ---------------------------------------------------------------------------
+// Comparisons.
+
+Count do_lt(EvalFrame& f) { return compare_numbers(f, Relation::Less); }
+Count do_gt(EvalFrame& f) { return compare_numbers(f, Relation::Greater); }
+Count do_le(EvalFrame& f) { return compare_numbers(f, Relation::LessEqual); }
+Count do_ge(EvalFrame& f) { return compare_numbers(f, Relation::GreaterEqual); }
+Count do_ne(EvalFrame& f) { return compare_numbers(f, Relation::NotEqual); }
+
+Count do_eq(EvalFrame& f) {
+  if (g_diag.warnings && (string_like(value(f, 1)) || string_like(value(f, 2))))
+    emit_warning("Possible use of == on string value");
+  return compare_numbers(f, Relation::Equal);
+}
+
+Count do_ncmp(EvalFrame& f) {
+  double a = number(f, 1);
+  double b = number(f, 2);
+  double d = a - b;
+  return exit_number(f, d > 0 ? 1.0 : d < 0 ? -1.0 : 0.0);
+}
+
+Count do_slt(EvalFrame& f) { return compare_strings(f, Relation::Less); }
+Count do_sgt(EvalFrame& f) { return compare_strings(f, Relation::Greater); }
+Count do_sle(EvalFrame& f) { return compare_strings(f, Relation::LessEqual); }
+Count do_sge(EvalFrame& f) { return compare_strings(f, Relation::GreaterEqual); }
+Count do_seq(EvalFrame& f) { return compare_strings(f, Relation::Equal); }
+Count do_sne(EvalFrame& f) { return compare_strings(f, Relation::NotEqual); }
+
+Count do_scmp(EvalFrame& f) {
+  ScalarValue* a = value(f, 1);
+  ScalarValue* b = value(f, 2);
+  scalar_string(a);
+  return exit_number(f, scalar_compare(a, b));
+}
+
+// ---------------------------------------------------------------------------
+// Concatenation and repetition.
+
+Count do_concat(EvalFrame& f) {
+  ScalarValue* a = value(f, 1);
+  ScalarValue* b = value(f, 2);
+  ScalarValue* t = f.target;
+  if (a != t && b == t) {
+    // `x . $t` into $t itself: the second operand is taken before the copy.
+    std::string tail(scalar_view(b));
+    scalar_copy(t, a);
+    scalar_cat_bytes(t, tail.data(), static_cast<std::uint32_t>(tail.size()));
+  } else {
+    if (a != t) scalar_copy(t, a);
+    scalar_cat_scalar(t, b);
+  }
+  set_magic(t);
+  return exit_normal(f);
+}
+
+Count do_repeat(EvalFrame& f) {
+  std::int16_t count = arith_count16(scalar_number(last_of(f, 2)));
+  if (f.context == Context::List && (node_arg(f.node, 1).flags & arg_flag::kListOk)) {
+    // (list) x n: the run of item pointers is repeated in place.
+    Count items = static_cast<Count>(f.marks[1] - f.base);
+    if (count < 1 || items <= 0) {
+      f.top = f.base;
+      return exit_list(f);
+    }
+    std::int32_t new_top = std::int32_t{f.base} + std::int32_t{items} * count;
+    // A stack past the 16-bit index range cannot be allocated: growing it
+    // to the highest index already meets the memory routines' refusal.
+    stack_reserve(static_cast<Count>(new_top > 0x7FFF ? 0x7FFF : new_top));
+    if (new_top > 0x7FFF) mem_out_of_memory();
+    // The same scalars now stand several times: none may give its buffer
+    // away as a temporary does when copied.
+    for (Count i = 1; i <= items; ++i) {
+      ScalarValue* s = stack_get(static_cast<Count>(f.base + i));
+      if (s && !is_shared(s)) s->string_flags &= static_cast<std::uint8_t>(~string_flag::kTemporary);
+    }
+    for (std::int32_t r = 1; r < count; ++r)
+      for (Count i = 1; i <= items; ++i)
+        stack_set(static_cast<Count>(f.base + r * items + i), stack_get(static_cast<Count>(f.base + i)));
+    f.top = static_cast<Count>(new_top);
+    return exit_list(f);
+  }
+  ScalarValue* t = f.target;
+  ScalarValue* source = last_of(f, 1);
+  if (source != t) scalar_copy(t, source);
+  if (count < 1) {
+    scalar_copy(t, &false_scalar);
+  } else if (!is_shared(t)) {
+    std::string copy(scalar_view(t));
+    auto length = static_cast<std::uint32_t>(copy.size());
+    // In full width, so that an oversized result is refused by the
+    // allocation limit rather than wrapping.
+    std::uint64_t total = std::uint64_t{length} * static_cast<std::uint64_t>(count);
+    scalar_grow(t, static_cast<std::uint32_t>(total + 1));
+    repeat_copy(t->buffer, copy.data(), length, count);
+    t->length = static_cast<StrLen>(total);
+    t->buffer[t->length] = '\0';
+    scalar_bytes_changed(t);
+  }
+  set_magic(t);
+  return exit_normal(f);
+}
+
+// ---------------------------------------------------------------------------
+// Strings.
+
+Count do_length(EvalFrame& f) { return exit_number(f, scalar_length(operand_or_default(f))); }
+
+Count do_substr(EvalFrame& f) {
+  std::int32_t array_base = g_magic.array_base;
+  bool lvalue = is_lvalue_form(f.node);
+  // The numbers are read before the source's bytes are looked at: reading a
+  // number may move the bytes of the scalar it reads.
+  std::int32_t pos = std::int32_t{arith_count16(number(f, 2))} - array_base;
+  bool has_length = slot_count(f) >= 3;
+  std::int32_t length = has_length ? arith_count16(number(f, 3)) : 0;
+  ScalarValue* source = value(f, 1);
+  std::string_view text = scalar_view(source);
+  auto n = static_cast<std::int32_t>(text.size());
+  if (pos < 0) pos += n + array_base;
+  // The assignable form writes the node's own result (an LvalueString),
+  // whatever the current target is; a link left from an earlier
+  // evaluation is dropped first.
+  ScalarValue* target = lvalue ? node_result(f.node) : f.target;
+  if (lvalue) {
+    target->magic = nullptr;
+    target->magic_owned = false;
+  }
+  f.target = target;
+  if (pos < 0 || pos > n) {
+    scalar_set_bytes(target, "", 0);
+    return exit_normal(f);
+  }
+  if (!has_length) length = n;
+  if (length < 0) length = 0;
+  std::int32_t taken = length < n - pos ? length : n - pos;
+  scalar_set_bytes(target, text.data() + pos, static_cast<std::uint32_t>(taken));
+  if (lvalue && !is_shared(source)) {
+    // Assigning to the target replaces these bytes of the source (the "s"
+    // store). The link does not own the source.
+    auto* place = reinterpret_cast<LvalueString*>(target);
+    place->offset = static_cast<StrLen>(pos);
+    place->length = static_cast<StrLen>(taken);
+    target->magic = source;
+    target->magic_owned = false;
+    source->rare = 's';
+  }
+  return exit_normal(f);
+}
+
+Count do_index(EvalFrame& f) {
+  std::int32_t array_base = g_magic.array_base;
+  bool has_start = slot_count(f) >= 3;
+  std::int32_t start = has_start ? std::int32_t{arith_count16(number(f, 3))} - array_base : 0;
+  std::string_view text = scalar_view(value(f, 1));
+  std::string_view needle = scalar_view(value(f, 2));
+  start = clamp(start, 0, static_cast<std::int32_t>(text.size()));
+  std::int32_t found = search_forward(text, static_cast<std::size_t>(start), needle);
+  return exit_number(f, found + array_base);
+}
+
+Count do_rindex(EvalFrame& f) {
+  std::int32_t array_base = g_magic.array_base;
+  bool has_end = slot_count(f) >= 3;
+  std::int32_t end = has_end ? std::int32_t{arith_count16(number(f, 3))} - array_base : 0;
+  std::string_view text = scalar_view(value(f, 1));
+  std::string_view needle = scalar_view(value(f, 2));
+  auto n = static_cast<std::int32_t>(text.size());
+  end = has_end ? clamp(end + static_cast<std::int32_t>(needle.size()), 0, n) : n;
+  std::int32_t found = search_backward(text, static_cast<std::size_t>(end), needle);
+  return exit_number(f, found + array_base);
+}
+
+Count do_ord(EvalFrame& f) {
+  std::string_view text = scalar_view(operand_or_default(f));
+  return exit_number(f, text.empty() ? 0 : static_cast<unsigned char>(text[0]));
+}
+
+Count do_hex(EvalFrame& f) {
+  const char* text = scalar_string(operand_or_default(f));
+  return exit_number(f, unsigned_value(scan_hex(text, 99, nullptr)));
+}
+
+Count do_oct(EvalFrame& f) {
+  const char* p = scalar_string(operand_or_default(f));
+  while (is_blank(*p) || *p == '0') ++p;
+  std::uint32_t v = *p == 'x' ? scan_hex(p + 1, 99, nullptr) : scan_octal(p, 99, nullptr);
+  return exit_number(f, unsigned_value(v));
+}
+
+// The password hash is not part of this build yet.
+Count do_crypt(EvalFrame& f) { unsupported(f); }
+
+// ---------------------------------------------------------------------------
+// Numeric functions.
+
+Count do_int(EvalFrame& f) {
+  double v = std::trunc(scalar_number(operand_or_default(f)));
+  // The integral part of -0.5 is 0, not a negative zero.
+  return exit_number(f, v == 0 ? 0.0 : v);
+}
+
+Count do_atan2(EvalFrame& f) {
+  double a = number(f, 1);
+  double b = number(f, 2);
+  return exit_number(f, std::atan2(a, b));
+}
+
+Count do_sin(EvalFrame& f) { return exit_number(f, std::sin(scalar_number(operand_or_default(f)))); }
+Count do_cos(EvalFrame& f) { return exit_number(f, std::cos(scalar_number(operand_or_default(f)))); }
+Count do_exp(EvalFrame& f) { return exit_number(f, std::exp(scalar_number(operand_or_default(f)))); }
+
+Count do_log(EvalFrame& f) {
+  double v = scalar_number(operand_or_default(f));
+  if (v <= 0) fatal_error("Can't take log of %s\n", number_text(v).c_str());
+  return exit_number(f, std::log(v));
+}
+
+Count do_sqrt(EvalFrame& f) {
+  double v = scalar_number(operand_or_default(f));
+  if (v < 0) fatal_error("Can't take sqrt of %s\n", number_text(v).c_str());
+  return exit_number(f, std::sqrt(v));
+}
+
+// The random-number generator is not part of this build yet.
+Count do_rand(EvalFrame& f) { unsupported(f); }
+Count do_srand(EvalFrame& f) { unsupported(f); }
+
+// ---------------------------------------------------------------------------
+// Time.
+
+Count do_time(EvalFrame& f) { return exit_number(f, static_cast<double>(std::time(nullptr))); }
+
+// There are no process times to report: the empty list, or undef where a
+// scalar is expected.
+Count do_times(EvalFrame& f) {
+  if (f.context != Context::List) return exit_undefined(f);
+  f.top = f.base;
+  return exit_list(f);
+}
+
+Count do_localtime(EvalFrame& f) { return convert_time(f, true); }
+Count do_gmtime(EvalFrame& f) { return convert_time(f, false); }
+
+Count do_sleep(EvalFrame& f) {
+  std::int32_t seconds = 32767;
+  if (slot_count(f) >= 1) {
+    std::string_view text = scalar_view(value(f, 1));
+    if (!text.empty()) seconds = decimal16(text);
+  }
+  std::time_t before = std::time(nullptr);
+  sleep_until_advanced(before, seconds);
+  std::time_t after = std::time(nullptr);
+  return exit_number(f, static_cast<double>(after - before));
+}
