@@ -27,7 +27,6 @@
 #include "io/io.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
-#include "regex/regex.h"
 #include "values/values.h"
 
 ExecPatternHooks g_exec_patterns;

@@ -1,11 +1,15 @@
 // cmd_exec_test.cpp: the statement executor on scripts compiled by the real
 // lexer and grammar: loops with labels and next/last/redo, continue blocks,
-// foreach aliasing and what it restores, jump tables against the same tests
-// made one by one, flip-flops on numeric conditions, do {} while, statement
-// modifiers, the short-cuts that decide a condition without the evaluator,
-// line-reading and chop short-cuts, goto searching, the value a list leaves,
-// the fatal errors of loop control and of broken statements, and the safe
-// point where a recorded signal ends the program.
+// bare blocks, foreach aliasing and what it restores (also when the body
+// empties the array), jump tables against the same tests made one by one
+// (values that are not whole included), flip-flops on numeric conditions,
+// do {} while and statement modifiers, the short-cuts that decide a
+// condition without the evaluator (string compare with an embedded NUL,
+// numeric compare and its == warning, anchored literals), the line-reading,
+// chop and debugger-hook short-cuts, goto searching into blocks and loops,
+// the values a list and a `last` leave, the fatal errors of loop control
+// and of broken statements, the loop stack's growth, and the safe point
+// where a recorded interrupt ends the program.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -189,7 +193,7 @@ TEST_F(ExecutorScripts, LoopControl) {
       {"labelled bare block left from a loop inside it",
        "$s = ''; BLOCK: { for ($i = 0; $i < 9; $i++) { last BLOCK if $i == 2; $s .= $i; } $s .= 'x'; }", "s",
        "01"},
-      {"nested loops with the same variable names",
+      {"next and last to the outer label",
        "$s = ''; A: for ($i = 1; $i <= 3; $i++) { B: for ($j = 1; $j <= 3; $j++) { next A if $j > $i; "
        "last A if $i == 3; $s .= $i * $j . ','; } }",
        "s", "1,2,4,"},
@@ -250,13 +254,20 @@ TEST_F(Executor, JumpTablesAgreeWithTheTestsOneByOne) {
        "foreach $n (0, 1, 2, 3, 4, -1, 7) { if ($n+0 == 1) { $r .= 'a'; } elsif ($n+0 == 2) { $r .= 'b'; } "
        "elsif ($n+0 == 3) { $r .= 'c'; } else { $r .= '-'; } }",
        StmtKind::S_NUM_SWITCH, "-abc---"},
-      // values between whole numbers run the tests one by one
-      {"ranges with values that are not whole",
-       "foreach $n (0, 1, 2, 3, 2.5, 1.5, -0.5, -1, 0.5) { if ($n < 1) { $r .= 'L'; } elsif ($n == 1) { $r .= 'a'; } "
-       "elsif ($n == 2) { $r .= 'b'; } elsif ($n > 2) { $r .= 'G'; } else { $r .= '-'; } }",
-       "foreach $n (0, 1, 2, 3, 2.5, 1.5, -0.5, -1, 0.5) { if ($n+0 < 1) { $r .= 'L'; } elsif ($n+0 == 1) { $r .= 'a'; } "
-       "elsif ($n+0 == 2) { $r .= 'b'; } elsif ($n+0 > 2) { $r .= 'G'; } else { $r .= '-'; } }",
-       StmtKind::S_NUM_SWITCH, "LabGG-LLL"},
+      // values between whole numbers run the tests one by one: 2.5 must
+      // reach the > test that the table reserves for 3 and above
+      {"values that are not whole",
+       "foreach $n (3, 2, 1, 0, 2.5, 1.5, 0.5, -0.5) { if ($n > 2) { $r .= 'G'; } elsif ($n == 2) { $r .= 'b'; } "
+       "elsif ($n == 1) { $r .= 'a'; } elsif ($n < 1) { $r .= 'L'; } else { $r .= '-'; } }",
+       "foreach $n (3, 2, 1, 0, 2.5, 1.5, 0.5, -0.5) { if ($n+0 > 2) { $r .= 'G'; } elsif ($n+0 == 2) { $r .= 'b'; } "
+       "elsif ($n+0 == 1) { $r .= 'a'; } elsif ($n+0 < 1) { $r .= 'L'; } else { $r .= '-'; } }",
+       StmtKind::S_NUM_SWITCH, "GbaLG-LL"},
+      {"negative values that are not whole",
+       "foreach $n (-0.5, 0, -1, -2, -3, -2.5, 5) { if ($n > -1) { $r .= 'P'; } elsif ($n == -2) { $r .= 'm'; } "
+       "elsif ($n == -3) { $r .= 'n'; } else { $r .= '-'; } }",
+       "foreach $n (-0.5, 0, -1, -2, -3, -2.5, 5) { if ($n+0 > -1) { $r .= 'P'; } elsif ($n+0 == -2) { $r .= 'm'; } "
+       "elsif ($n+0 == -3) { $r .= 'n'; } else { $r .= '-'; } }",
+       StmtKind::S_NUM_SWITCH, "PP-mn-P"},
       {"less-or-equal and greater-or-equal",
        "foreach $n (-3, 0, 1, 2, 3, 4, 9) { if ($n <= 0) { $r .= 'z'; } elsif ($n == 2) { $r .= 't'; } "
        "elsif ($n >= 3) { $r .= 'h'; } else { $r .= '.'; } }",
