@@ -376,12 +376,14 @@ void set_up_special_symbols() {
     v->scalar_slot->number_valid = 1;
   }
   set_special_text("\"", " ", true);
-  for (const char* name : {"STDIN", "STDOUT", "STDERR", "stdin", "stdout", "stderr"}) symbol_io(created_used(name));
-  g_magic.default_output = symbol_lookup("STDOUT", 0);
+  io_handles_init();
   // The pending separator becomes current. Whole-file reads (-0 with 256 or
   // more) set the reader as an undefined $/ does while $/ itself reads empty.
   std::size_t length = g_driver.pending_separator.size();
-  g_values.separator = save_bytes(g_driver.pending_separator.data(), static_cast<std::uint32_t>(length));
+  // The text belongs to the magic state, which replaces it at the next store.
+  mem_free(g_magic.separator_text);
+  g_magic.separator_text = save_bytes(g_driver.pending_separator.data(), static_cast<std::uint32_t>(length));
+  g_values.separator = g_magic.separator_text;
   g_values.separator_length = static_cast<StrLen>(length ? length : 1);
   g_values.separator_last = g_driver.pending_separator_last;
   Symbol* rs = created_used("/");
@@ -447,6 +449,7 @@ void set_up_program_variables(std::size_t first_argument) {
 void compile_script() {
   exec_init();
   g_interp.parse_list_hook = parse_program;
+  format_init();
   lex_start(g_driver.current_line, g_driver.script_stream);
   g_parser.error_count = 0;
   int result = parse_program();

@@ -370,13 +370,28 @@ Decision decide_read(Activation& a, bool indirect) {
   if (io && io->in_stream) {
     Symbol* underscore = symbol_lookup("_", lookup_flag::kCreate);
     ScalarValue* line = underscore->scalar_slot;
-    if (line && scalar_read_line(line, io->in_stream, 0)) {
-      io->lines += 1;
-      if (line->magic) set_magic(line);
-      a.result = line;
-      a.match = !(line->length == 1 && line->buffer[0] == '0');
-      return Decision::Sure;
+    // at the end of each argument file the next one is opened and read;
+    // after the last the handle is closed and marked for a restart
+    while (line && io->in_stream && io->in_stream->readable) {
+      if (scalar_read_line(line, io->in_stream, 0)) {
+        io->lines += 1;
+        if (line->magic) set_magic(line);
+        a.result = line;
+        a.match = !(line->length == 1 && line->buffer[0] == '0');
+        return Decision::Sure;
+      }
+      io->in_stream->at_eof = false;
+      io->in_stream->error = false;
+      if (!argument_list) break;
+      if (!io_next_argv(handle)) {
+        io_close(handle, false);
+        io->io_flags |= io_flag::kArgvStart;
+        break;
+      }
     }
+    a.result = &undefined_scalar;
+    a.match = false;
+    return Decision::Sure;
   }
   if (argument_list && c->condition) {
     evaluate_condition(a);

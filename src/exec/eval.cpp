@@ -198,12 +198,13 @@ void evaluate_slot(EvalFrame& f, const ExprArg& a) {
       if (!interpolate(f.target, a.payload.scalar, f.top)) scalar_set_bytes(f.target, "", 0);
       push(f, f.target);
       return;
-    case ArgKind::BACKTICK:
     case ArgKind::READ:
     case ArgKind::INDREAD:
+      f.top = do_line_input(f, a);
+      return;
+    case ArgKind::BACKTICK:
     case ArgKind::GLOB:
-      // command output and line input come with the command and input
-      // layers
+      // command output and file-name expansion come with the command layer
       unsupported_kind(static_cast<ArgKind>(code));
     case ArgKind::LEXPR:
       if (a.flags & arg_flag::kListOk) {
@@ -837,36 +838,60 @@ Count compute(EvalFrame& f) {
 
     // input/output and system operators
     case Op::SELECT:
-    case Op::WRITE:
+      return do_select(f);
     case Op::DBMOPEN:
+      return do_dbmopen(f);
     case Op::DBMCLOSE:
+      return do_dbmclose(f);
     case Op::OPEN:
+      return do_open(f);
     case Op::CLOSE:
-    case Op::PRINTF:
+      return do_close(f);
     case Op::PRINT:
+    case Op::PRINTF:
+      return do_print(f);
     case Op::CHDIR:
+      return do_chdir(f);
     case Op::EOF_:
+      return do_eof(f);
     case Op::GETC:
+      return do_getc(f);
     case Op::TELL:
+      return do_tell(f);
     case Op::RECV:
     case Op::READ:
     case Op::SYSREAD:
+      return do_read(f);
     case Op::SYSWRITE:
     case Op::SEND:
+      return do_syswrite(f);
     case Op::SEEK:
+      return do_seek(f);
     case Op::TRUNCATE:
+      return do_truncate(f);
+    case Op::UNLINK:
+    case Op::CHMOD:
+    case Op::UTIME:
+      return do_file_list(f);
+    case Op::RENAME:
+      return do_rename(f);
+    case Op::MKDIR:
+      return do_mkdir(f);
+    case Op::RMDIR:
+      return do_rmdir(f);
+    case Op::FILENO:
+      return do_fileno(f);
+    case Op::BINMODE:
+      return do_binmode(f);
+    case Op::FCNTL:
+    case Op::SYSIOCTL:
+      return do_control(f);
+    // formats, status, commands and the rest come later
+    case Op::WRITE:
     case Op::LSTAT:
     case Op::STAT:
     case Op::SYSTEM:
     case Op::EXEC:
-    case Op::UNLINK:
-    case Op::CHMOD:
-    case Op::UTIME:
-    case Op::RENAME:
-    case Op::MKDIR:
-    case Op::RMDIR:
-    case Op::FCNTL:
-    case Op::SYSIOCTL:
     case Op::FTRREAD:
     case Op::FTRWRITE:
     case Op::FTREXEC:
@@ -894,8 +919,6 @@ Count compute(EvalFrame& f) {
     case Op::FTTTY:
     case Op::FTTEXT:
     case Op::FTBINARY:
-    case Op::FILENO:
-    case Op::BINMODE:
     case Op::OPENDIR:
     case Op::READDIR:
     case Op::TELLDIR:

@@ -353,3 +353,46 @@ struct ExecPatternHooks {
   void (*restore_current_pattern)(PatternOp* pattern) = nullptr;
 };
 extern ExecPatternHooks g_exec_patterns;
+
+// ---------------------------------------------------------------------------
+// --- input/output operators (io_ops.cpp)
+//
+// Line input of a READ (<NAME>) or INDREAD (<$var>) argument slot: the
+// handle becomes the last one read; the ARGV handle before its first file
+// opens the first name of @ARGV ("-" when it is empty). In list context
+// (only in the node's first slot) every record is a new temporary pushed
+// on the stack; otherwise one record goes into the current target (RCAT:
+// appended to it), or the undefined scalar is pushed at end of input. The
+// record separator is put back afterwards. Returns the new top.
+Count do_line_input(EvalFrame& f, const ExprArg& a);
+
+// The op routines, called from evaluate's switch with the frame after the
+// argument slots; each returns the new top. The handle is the WORD symbol
+// of slot 1, or the symbol named by the first value, or the op's default.
+Count do_select(EvalFrame& f);    // the old default output's full name; a slot selects anew
+Count do_print(EvalFrame& f);     // PRINT and PRINTF: 1 or 0
+Count do_open(EvalFrame& f);      // 1 (and $. of the handle reset) or undef
+Count do_close(EvalFrame& f);     // "1" or ""; no slot: the default output
+Count do_eof(EvalFrame& f);       // no slot: the last handle read; eof(): the end of <>
+Count do_tell(EvalFrame& f);
+Count do_seek(EvalFrame& f);
+Count do_getc(EvalFrame& f);      // default STDIN; getc(): the ARGV handle
+Count do_fileno(EvalFrame& f);
+Count do_binmode(EvalFrame& f);   // "1" for a handle with a stream, else undef
+Count do_control(EvalFrame& f);   // FCNTL and SYSIOCTL: undef, "0 but true" or the number
+// READ, SYSREAD and RECV: a negative length or offset is undef with EINVAL;
+// bytes between the buffer's old end and the offset are zero filled.
+Count do_read(EvalFrame& f);
+// SYSWRITE and SEND: an offset outside the data or a negative length is
+// undef with EINVAL; at most the data past the offset is written.
+Count do_syswrite(EvalFrame& f);
+Count do_truncate(EvalFrame& f);  // a WORD handle, or a file name
+Count do_dbmopen(EvalFrame& f);
+Count do_dbmclose(EvalFrame& f);
+Count do_chdir(EvalFrame& f);     // empty or missing: $ENV{HOME}, then $ENV{LOGDIR}
+// UNLINK, CHMOD and UTIME: the number of names processed without failure
+// (a directory is never unlinked; utime needs two times and a name).
+Count do_file_list(EvalFrame& f);
+Count do_rename(EvalFrame& f);
+Count do_mkdir(EvalFrame& f);
+Count do_rmdir(EvalFrame& f);     // no slot: $_

@@ -76,3 +76,85 @@ struct IoHandle {
   char type = 0;                   // '<' '>' 'a' '|' '-' 's', ' ' closed
   std::uint8_t io_flags = 0;
 };
+
+// ---------------------------------------------------------------------------
+// File handles: opening from open specifications, the `<>` walk over @ARGV
+// with in-place editing, close, end-of-file, tell and seek, device control
+// and printing with the output separators.
+//
+// Types: '<' file read, '>' file written, 'a' file appended, '|' command
+// pipe, '-' a standard stream taken over by "-" or ">-", 's' socket-like,
+// ' ' closed. `in_stream` is the open indicator; `out_stream` is set only for
+// the writing modes (a plain read handle has none). A character device
+// opened with ">" writes through a second stream on a duplicate of its
+// descriptor, so each stream closes its own descriptor.
+//
+// Descriptors above $^F are close-on-exec; a reopened handle whose
+// descriptor is at most $^F keeps that descriptor (STDOUT stays 1) and its
+// stream record, with the buffered input and end-of-file state dropped.
+
+#include <sys/stat.h>
+
+enum class Op : std::uint16_t;
+
+struct HandleState {
+  // The opened-process number: 1 after every io_open (a pipe has no process
+  // of its own); `open` reports it as its result.
+  std::int32_t opened_process = 0;
+  // The status of the file last opened or tested, shared with the file
+  // tests.
+  struct stat status {};
+  bool status_valid = false;
+  // Entry points of the command layer. While unset, piped opens fail with
+  // error number ENOSYS and a pipe handle closes as a plain stream.
+  // pipe_open runs `command` (reading: its output is the stream; writing:
+  // the stream feeds it at close); pipe_close returns the child status.
+  IoStream* (*pipe_open)(const char* command, bool writing) = nullptr;
+  int (*pipe_close)(IoStream* stream) = nullptr;
+  // The formatted-print routine of printf: formats the values at stack
+  // indices first..last into target. While unset, printf is the fatal
+  // "Unsupported operator PRINTF".
+  void (*format_values)(ScalarValue* target, Count first, Count last) = nullptr;
+  // The streams opened for handles (the standard ones aside), flushed by
+  // io_flush_handles.
+  IoStream** streams = nullptr;
+  std::int32_t stream_count = 0;
+  std::int32_t stream_room = 0;
+  bool flush_at_exit = false;  // io_flush_handles is registered to run at exit
+};
+extern HandleState g_handles;
+
+IoHandle* io_new();
+// Binds STDIN, STDOUT and STDERR (and "stdin", "stdout", "stderr", further
+// names of the same handle records) to the standard streams, makes STDOUT
+// the default output handle and installs the last-read position of
+// messages. Start-up calls it where the special symbols are set up.
+void io_handles_init();
+// Opens the symbol's handle from an open specification of n bytes. On
+// failure the error number says why and the previous streams are back.
+bool io_open(Symbol* s, const char* specification, std::size_t n);
+// Opens the next file of @ARGV on the ARGV handle (in-place editing as $^I
+// says); null when the list is exhausted.
+IoStream* io_next_argv(Symbol* argv);
+// Null means ARGV. An explicit close resets the line count; the implicit
+// close of `<>` moving on keeps it.
+bool io_close(Symbol* s, bool explicit_close);
+// Null: eof() over the whole `<>` list, opening the next file as needed.
+bool io_eof(Symbol* s);
+std::int32_t io_tell(Symbol* s);
+bool io_seek(Symbol* s, std::int32_t position, int whence);
+// FCNTL or SYSIOCTL on the handle; -1 on failure.
+std::int32_t io_control(Op op, Symbol* s, std::int32_t function, ScalarValue* argument);
+// Binary mode changes nothing: true when the handle has an input stream.
+bool io_binmode(Symbol* s);
+bool io_print_value(ScalarValue* v, IoStream* f);
+// print (with $, and $\) or printf of the values at stack indices
+// first..last; true when every write succeeded.
+bool io_print_list(ExprNode* node, IoStream* f, Count first, Count last);
+// Flushes the output of every stream opened for a handle.
+void io_flush_handles();
+// Writes bytes to a stream, first leaving read mode on a read-write one.
+bool io_write(IoStream* f, const char* bytes, std::size_t n);
+// Replaces the name's text by its in-place backup name (8.3 rules on the
+// last path component).
+void backup_name(ScalarValue* name, const char* extension);

@@ -34,8 +34,10 @@ int io_stream_refill(IoStream* s) {
     s->pushed_back = -1;
     return byte;
   }
+  // A stream that cannot read keeps its count: it may hold unwritten output.
+  if (!s->readable || s->fd < 0) return -1;
   s->position = s->count = 0;
-  if (!s->readable || s->at_eof || s->fd < 0) return -1;
+  if (s->at_eof) return -1;
   long got = plat_read(s->fd, s->buffer, kStreamBufferSize);
   if (got <= 0) {
     if (got < 0) s->error = true;

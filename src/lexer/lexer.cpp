@@ -192,6 +192,8 @@ void hand_over_to_interpreter() {
   if (!extra.empty()) arguments.push_back(extra.data());
   for (int i = 1; i < g_driver.argc; ++i) arguments.push_back(g_driver.argv[i]);
   arguments.push_back(nullptr);
+  // Everything written so far goes out before another program takes over.
+  io_flush_handles();
   io_flush_all();
   plat_exec(command.c_str(), arguments.data());
   fatal_error("Can't exec %s", command.c_str());
@@ -521,7 +523,9 @@ int dispatch() {
       return plain_word(p);
     case '{':
       g_lex.value.integer = lex_line();
-      if (is_blank(c1) || c1 == '#') g_lex.pending_line = kNoPendingLine;
+      // A "{" that ends the text (as the -n/-p loop text does) stands at a
+      // line end too: the first statement of the block gets its own line.
+      if (is_blank(c1) || c1 == '#' || (c1 == '\0' && p + 1 >= g_lex.end)) g_lex.pending_line = kNoPendingLine;
       return lex_return('{', p + 1);
     case '|':
       if (c1 == '|') return lex_return(OR_OR, p + 2);

@@ -153,3 +153,4 @@ int keyword_step(std::int32_t start, std::int32_t after);
 // The scanners and the interpolation compiler.
 #include "lexer/scan.h"
 #include "lexer/interp.h"
+#include "lexer/format.h"

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -27,6 +26,7 @@
 #include "parser/parser.h"
 #include "platform/platform.h"
 #include "values/values.h"
+#include "test_support.h"
 
 namespace {
 
@@ -34,24 +34,11 @@ class Executor : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_diag_ = g_diag;
-    symbol_init();
-    save_stack_init();
+    reset_compile_state("t.qz");
     exec_init();
-    mem_free(g_lex.sub_name);
-    g_lex.sub_name = save_text("main");
-    g_driver.loop_n = g_driver.loop_p = g_driver.line_ending = g_driver.autosplit = false;
-    g_driver.debugger = g_driver.preprocess = false;
+    reset_driver_script("t.qz");
     g_driver.saw_ampersand = false;
-    g_driver.script_name = "t.qz";
-    g_driver.script_is_stdin = false;
-    g_symbols.all_symbols = false;
-    g_symbols.current_package_name = "main";
-    g_parser.error_count = 0;
     g_parser.lookahead = 0;
-    g_parser.compiling.file = symbol_file("t.qz");
-    g_parser.compiling.line = 0;
-    g_parser.current = &g_parser.compiling;
-    g_lex.in_eval = false;
     g_interp.parse_list_hook = parse_program;
     g_diag.warnings = 0;
     g_diag.in_eval = 0;
@@ -60,11 +47,7 @@ class Executor : public ::testing::Test {
     buffer_ = scalar_new(80);
   }
   void TearDown() override {
-    if (g_lex.stream && g_lex.stream != g_io.standard_input) {
-      io_stream_close(g_lex.stream);
-      io_stream_free(g_lex.stream);
-    }
-    g_lex.stream = nullptr;
+    close_lex_stream();
     g_diag = saved_diag_;
     g_parser.current = &g_parser.compiling;
     mem_free(g_exec.goto_target);
@@ -73,19 +56,14 @@ class Executor : public ::testing::Test {
 
   // Compiles a script read line by line, as start-up reads a file.
   Command* compile(const std::string& text) {
-    int fds[2];
-    EXPECT_EQ(0, ::pipe(fds));
-    EXPECT_EQ(static_cast<ssize_t>(text.size()), ::write(fds[1], text.data(), text.size()));
-    ::close(fds[1]);
-    scalar_set_string(buffer_, "");
     g_parser.compiling.line = 0;
-    g_parser.main_root = nullptr;
-    lex_start(buffer_, io_stream_from_fd(fds[0], true, false));
+    EXPECT_TRUE(lex_start_script(buffer_, text)) << text;
     g_parser.error_count = 0;
-    EXPECT_EQ(0, parse_program()) << text;
-    EXPECT_EQ(0, g_parser.error_count) << text;
+    ParseResult parsed = parse_main_text();
+    EXPECT_EQ(0, parsed.status) << text;
+    EXPECT_EQ(0, parsed.errors) << text;
     g_parser.current = &g_parser.compiling;
-    return g_parser.main_root;
+    return parsed.root;
   }
 
   // Runs the main list as start-up does: a goto starts it again from the
@@ -413,13 +391,10 @@ TEST_F(Executor, LineReadingShortcuts) {
     for (const Case& c : cases) {
       symbol_init();
       Symbol* fh = symbol_lookup("FH", lookup_flag::kCreate);
-      int fds[2];
-      ASSERT_EQ(0, ::pipe(fds));
-      std::size_t n = std::strlen(c.input);
-      ASSERT_EQ(static_cast<ssize_t>(n), ::write(fds[1], c.input, n));
-      ::close(fds[1]);
+      IoStream* input = test_pipe_stream(c.input);
+      ASSERT_NE(nullptr, input) << c.input;
       IoHandle* io = symbol_io(fh);
-      io->in_stream = io_stream_from_fd(fds[0], true, false);
+      io->in_stream = input;
       io->type = '<';
       run(script);
       EXPECT_EQ(c.lines, value("s")) << script << " on " << c.input;

@@ -22,6 +22,7 @@
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "values/values.h"
+#include "test_support.h"
 
 namespace {
 
@@ -40,10 +41,7 @@ class Eval : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = g_diag;
-    g_diag.statement_file = script_file;
-    g_diag.statement_line = script_line;
-    g_diag.last_read = nullptr;
-    g_diag.warnings = 0;
+    reset_message_state(script_line, script_file);
     fresh_symbols();
     save_stack_init();
     exec_init();
@@ -92,18 +90,14 @@ class Eval : public ::testing::Test {
 
   // Compiles the script as an eval text and runs it.
   void run(const std::string& text) {
-    scalar_set_bytes(buffer_, text.data(), static_cast<std::uint32_t>(text.size()));
-    lex_start(buffer_, nullptr);
+    lex_start_string(buffer_, text);
     g_diag.statement_file = script_file;
     g_diag.statement_line = script_line;
-    g_lex.in_eval = true;
-    g_parser.compiling.line = 1;
     g_parser.error_count = 0;
-    g_parser.eval_root = nullptr;
-    ASSERT_EQ(0, parse_program()) << text;
-    ASSERT_EQ(0, g_parser.error_count) << text;
-    Command* root = g_parser.eval_root;
-    g_parser.eval_root = nullptr;
+    ParseResult parsed = parse_eval_text();
+    ASSERT_EQ(0, parsed.status) << text;
+    ASSERT_EQ(0, parsed.errors) << text;
+    Command* root = parsed.root;
     ASSERT_NE(nullptr, root) << text;
     try {
       cmd_exec(root, Context::Scalar, 0);

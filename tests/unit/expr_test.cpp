@@ -13,6 +13,7 @@
 #include "parser/parser.h"
 #include "regex/regex.h"
 #include "values/values.h"
+#include "test_support.h"
 
 namespace {
 
@@ -68,10 +69,7 @@ class Expr : public ::testing::Test {
       g_symbols_ready = true;
     }
     saved_ = g_diag;
-    g_diag.statement_line = nullptr;
-    g_diag.statement_file = nullptr;
-    g_diag.last_read = nullptr;
-    g_diag.warnings = false;
+    reset_message_state();
     g_parser.error_count = 0;
     g_symbols.current_package = g_symbols.main_table;
   }

@@ -17,6 +17,7 @@
 #include "lexer/lexer.h"
 #include "platform/platform.h"
 #include "values/values.h"
+#include "test_support.h"
 
 namespace {
 
@@ -86,10 +87,7 @@ class Interp : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_diag_ = g_diag;
-    g_diag.statement_line = nullptr;
-    g_diag.statement_file = nullptr;
-    g_diag.last_read = nullptr;
-    g_diag.warnings = false;
+    reset_message_state();
     plat_set_error(0);
     // One symbol table for all the cases here: a fresh table per test would
     // leave the old ones behind for the leak checker of the death tests.

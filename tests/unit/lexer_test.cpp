@@ -23,6 +23,7 @@
 #include "lexer/lexer.h"
 #include "platform/platform.h"
 #include "values/values.h"
+#include "test_support.h"
 
 namespace {
 
@@ -145,58 +146,30 @@ std::string error_variable() {
 class Lexer : public ::testing::Test {
  public:
   void SetUp() override {
-    symbol_init();
-    save_stack_init();
-    mem_free(g_lex.sub_name);
-    g_lex.sub_name = save_text("main");
-    g_driver.loop_n = g_driver.loop_p = g_driver.line_ending = g_driver.autosplit = false;
-    g_driver.debugger = g_driver.preprocess = false;
-    g_driver.script_name = "test.qz";
-    g_driver.script_is_stdin = false;
+    reset_compile_state("test.qz");
+    reset_driver_script("test.qz");
     g_driver.argc = 0;
     g_driver.argv = nullptr;
-    g_symbols.all_symbols = false;
-    g_symbols.current_package_name = "main";
-    g_parser.error_count = 0;
     g_parser.lookahead = 0;
-    g_parser.compiling.file = symbol_file("test.qz");
-    g_parser.compiling.line = 0;
-    g_parser.current = &g_parser.compiling;
-    g_lex.in_eval = false;
     g_lex.study_count = 0;
     g_lex.vec_seen = false;
     saved_diag_ = g_diag;
     buffer_ = scalar_new(80);
   }
   void TearDown() override {
-    if (g_lex.stream && g_lex.stream != g_io.standard_input) {
-      io_stream_close(g_lex.stream);
-      io_stream_free(g_lex.stream);
-    }
-    g_lex.stream = nullptr;
+    close_lex_stream();
     g_lex.in_eval = false;
     g_diag = saved_diag_;
-    g_driver.loop_n = g_driver.loop_p = g_driver.line_ending = g_driver.autosplit = false;
-    g_driver.debugger = g_driver.preprocess = false;
+    driver_switches_off();
   }
 
   // The text as the lexer sees an eval string: one buffer, no stream.
-  void start_string(const std::string& text) {
-    scalar_set_bytes(buffer_, text.data(), static_cast<std::uint32_t>(text.size()));
-    lex_start(buffer_, nullptr);
-    g_lex.in_eval = true;
-    g_parser.compiling.line = 1;
-  }
+  void start_string(const std::string& text) { lex_start_string(buffer_, text); }
 
   // The text as a script file read line by line.
   void start_script(const std::string& text) {
-    int fds[2];
-    ASSERT_EQ(0, ::pipe(fds));
-    ASSERT_EQ(static_cast<ssize_t>(text.size()), ::write(fds[1], text.data(), text.size()));
-    ::close(fds[1]);
-    scalar_set_string(buffer_, "");
     g_parser.compiling.line = 0;
-    lex_start(buffer_, io_stream_from_fd(fds[0], true, false));
+    ASSERT_TRUE(lex_start_script(buffer_, text)) << text;
   }
 
   ScalarValue* buffer_ = nullptr;

@@ -12,7 +12,6 @@
 // times 5 and wrapped to 16 bits; 8 buckets, doubling when a sixth bucket
 // fills, new entries at the head of their chain).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -25,6 +24,7 @@
 #include "parser/parser.h"
 #include "platform/platform.h"
 #include "values/values.h"
+#include "test_support.h"
 
 namespace {
 
@@ -83,23 +83,10 @@ class ListOps : public ::testing::Test {
       saved_diag_ = g_diag;
       saved_ = true;
     }
-    symbol_init();
-    save_stack_init();
+    reset_compile_state("t.qz");
     exec_init();
-    mem_free(g_lex.sub_name);
-    g_lex.sub_name = save_text("main");
-    g_lex.in_eval = false;
     g_lex.vec_seen = false;
-    g_symbols.all_symbols = false;
-    g_symbols.current_package_name = "main";
-    g_parser.error_count = 0;
-    g_parser.compiling.file = symbol_file("t.qz");
-    g_parser.compiling.line = 0;
-    g_parser.current = &g_parser.compiling;
-    g_diag.statement_file = script_file;
-    g_diag.statement_line = script_line;
-    g_diag.last_read = nullptr;
-    g_diag.warnings = 0;
+    reset_message_state(script_line, script_file);
     g_diag.in_eval = 1;
     g_diag.unwind_into_eval = capture_unwind;
     g_values.temporaries_base = -1;
@@ -127,19 +114,14 @@ class ListOps : public ::testing::Test {
   }
 
   void compile(const std::string& text) {
-    int fds[2];
-    ASSERT_EQ(0, ::pipe(fds));
-    ASSERT_EQ(static_cast<ssize_t>(text.size()), ::write(fds[1], text.data(), text.size()));
-    ::close(fds[1]);
     if (g_lex.stream) {
       io_stream_close(g_lex.stream);
       io_stream_free(g_lex.stream);
     }
-    scalar_set_string(buffer_, "");
-    lex_start(buffer_, io_stream_from_fd(fds[0], true, false));
-    g_parser.main_root = nullptr;
-    ASSERT_EQ(0, parse_program()) << text;
-    ASSERT_EQ(0, g_parser.error_count) << text;
+    ASSERT_TRUE(lex_start_script(buffer_, text)) << text;
+    ParseResult parsed = parse_main_text();
+    ASSERT_EQ(0, parsed.status) << text;
+    ASSERT_EQ(0, parsed.errors) << text;
   }
 
   // Runs the compiled script (again).

@@ -14,6 +14,7 @@
 
 #include "exec/exec.h"
 #include "values/values.h"
+#include "test_support.h"
 
 namespace {
 
@@ -76,10 +77,7 @@ class SaveStack : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = g_diag;
-    g_diag.statement_line = nullptr;
-    g_diag.statement_file = nullptr;
-    g_diag.last_read = nullptr;
-    g_diag.warnings = false;
+    reset_message_state();
     symbol_init();
     save_stack_init();
     ASSERT_EQ(-1, save_level());

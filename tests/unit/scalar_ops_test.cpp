@@ -21,6 +21,7 @@
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "values/values.h"
+#include "test_support.h"
 
 namespace {
 
@@ -76,17 +77,12 @@ class ScalarOps : public ::testing::Test {
     g_parser.current = &g_parser.compiling;
     g_parser.error_count = 0;
     g_parser.compiling.file = symbol_file("ops.qz");
-    scalar_set_bytes(buffer_, text.data(), static_cast<std::uint32_t>(text.size()));
-    lex_start(buffer_, nullptr);
-    g_lex.in_eval = true;
-    g_parser.compiling.line = 1;
-    g_parser.eval_root = nullptr;
-    EXPECT_EQ(0, parse_program()) << text;
-    EXPECT_EQ(0, g_parser.error_count) << text;
+    lex_start_string(buffer_, text);
+    ParseResult parsed = parse_eval_text();
+    EXPECT_EQ(0, parsed.status) << text;
+    EXPECT_EQ(0, parsed.errors) << text;
     g_lex.in_eval = false;
-    Command* list = g_parser.eval_root;
-    g_parser.eval_root = nullptr;
-    return list;
+    return parsed.root;
   }
 
   // An expression statement's tree (the grammar leaves it as the condition).

@@ -7,7 +7,6 @@
 // substitution replacements, the translation table layouts, and scans of
 // texts that do not stand in the script.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "platform/platform.h"
 #include "regex/regex.h"
 #include "values/values.h"
+#include "test_support.h"
 
 namespace {
 
@@ -32,15 +32,6 @@ std::string view_of(const ScalarValue* s) { return s && s->buffer ? std::string(
 [[noreturn]] void throw_message(const char* message, std::size_t length) { throw std::string(message, length); }
 
 using Scanner = std::int32_t (*)(std::int32_t, ExprNode**);
-
-// A script stream that holds `text` (the lines after the current one).
-IoStream* stream_of(std::string_view text) {
-  int fds[2];
-  if (pipe(fds) != 0) return nullptr;
-  if (!text.empty() && write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) return nullptr;
-  close(fds[1]);
-  return io_stream_from_fd(fds[0], true, false);
-}
 
 // What the fake regex services saw, and what they answer.
 struct FakeRegex {
@@ -123,7 +114,7 @@ class Scan : public ::testing::Test {
     g_lex.start_before_previous = 0;
     g_lex.end = buffer_->length;
     if (more) {
-      stream_ = stream_of(more);
+      stream_ = test_pipe_stream(more);  // the lines after the current one
       g_lex.stream = stream_;
     }
   }

@@ -17,6 +17,7 @@
 #include "parser/parser.h"
 #include "regex/regex.h"
 #include "values/values.h"
+#include "test_support.h"
 
 namespace {
 
@@ -56,10 +57,7 @@ class Statements : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = g_diag;
-    g_diag.statement_line = test_line;
-    g_diag.statement_file = test_file;
-    g_diag.last_read = nullptr;
-    g_diag.warnings = false;
+    reset_message_state(test_line, test_file);
     symbol_init();
     g_lex.pending_line = kNoPendingLine;
     g_parser.compiling.line = 0;

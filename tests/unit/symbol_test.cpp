@@ -10,6 +10,7 @@
 #include "io/io.h"
 #include "platform/platform.h"
 #include "values/values.h"
+#include "test_support.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ class Symbols : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = g_diag;
-    g_diag.statement_line = nullptr;
-    g_diag.statement_file = nullptr;
-    g_diag.last_read = nullptr;
-    g_diag.warnings = false;
+    reset_message_state();
     symbol_init();
   }
   void TearDown() override {

@@ -1,0 +1,272 @@
+In-place editing with -i: each file of @ARGV is renamed to its backup name,
+read from there, and the default output writes a new file under the old
+name. Backup names follow the DOS eight-plus-three naming rules, applied to
+the last path component only:
+with ".bak" "abc.txt" becomes "abc.bak" (and "abc.bak" "abc.$$$"), with "~"
+"abc.txt" becomes "abc~.txt", "a.c" "a.c~" and "abcdefgh.txt"
+"abcdefgh.tx~"; an extension that is neither one character nor begins with
+"." gives ".$$$". An empty extension is the fatal error "Can't do inplace
+edit without backup". A file that cannot be edited is left untouched.
+The messages come from the condition of the loop that -n and -p add, which
+has no line of its own, so they carry no " at FILE line N" part.
+=== inplace_with_dot_extension_keeps_backups
+--- file a.txt
+one
+two
+--- file b.txt
+three
+--- args
+-i.bak -pe '$_ = "$.:" . $_;' a.txt b.txt
+--- file-after a.txt
+1:one
+2:two
+--- file-after b.txt
+3:three
+--- file-after a.bak
+one
+two
+--- file-after b.bak
+three
+=== inplace_with_n_writes_only_what_is_printed
+--- file a.txt
+keep 1
+drop
+keep 2
+--- args
+-i.old -ne 'print if $. != 2;' a.txt
+--- file-after a.txt
+keep 1
+keep 2
+--- file-after a.old
+keep 1
+drop
+keep 2
+=== inplace_single_character_backup_names
+# "~" is added to the base, to a short extension, or replaces the last
+# character of a full one
+--- file abc.txt
+abc
+--- file a.c
+ac
+--- file abcdefgh.txt
+long
+--- args
+-i~ -pe '$_ = "+" . $_;' abc.txt a.c abcdefgh.txt
+--- file-after abc.txt
++abc
+--- file-after abc~.txt
+abc
+--- file-after a.c
++ac
+--- file-after a.c~
+ac
+--- file-after abcdefgh.txt
++long
+--- file-after abcdefgh.tx~
+long
+=== inplace_backup_with_same_extension_uses_dollars
+--- file abc.bak
+data
+--- args
+-i.bak -pe '$_ = "new " . $_;' abc.bak
+--- file-after abc.bak
+new data
+--- file-after abc.$$$
+data
+=== inplace_long_extension_uses_dollars
+# "bak" is neither one character nor begins with "."
+--- file abc.txt
+data
+--- args
+-ibak -pe '$_ = "new " . $_;' abc.txt
+--- file-after abc.txt
+new data
+--- file-after abc.$$$
+data
+--- absent-after abc.txtbak
+=== inplace_replaces_an_existing_backup
+--- file a.txt
+current
+--- file a.bak
+stale backup
+--- args
+-i.bak -pe '$_ = "edited " . $_;' a.txt
+--- file-after a.txt
+edited current
+--- file-after a.bak
+current
+=== inplace_backup_stays_in_the_directory_of_the_file
+# dots in directory names do not split the name; two files in the current
+# directory given as ./a.txt and ./b.txt keep two backups
+--- file d.x/f.txt
+in dotted dir
+--- file a.txt
+first
+--- file b.txt
+second
+--- args
+-i.bak -pe '$_ = "#" . $_;' d.x/f.txt ./a.txt ./b.txt
+--- file-after d.x/f.txt
+#in dotted dir
+--- file-after d.x/f.bak
+in dotted dir
+--- file-after a.txt
+#first
+--- file-after a.bak
+first
+--- file-after b.txt
+#second
+--- file-after b.bak
+second
+--- absent-after d.bak
+--- absent-after .bak
+=== inplace_without_extension_is_fatal_and_touches_nothing
+--- file a.txt
+untouched
+--- file s.qz
+print "changed\n";
+--- args
+-i -n s.qz a.txt
+--- stderr
+Can't do inplace edit without backup.
+--- status
+255
+--- file-after a.txt
+untouched
+=== inplace_default_output_returns_to_stdout_after_the_list
+# during the loop print goes into the new file; STDOUT still reaches standard
+# output, and after the last file the default output is STDOUT again
+--- file a.txt
+line
+--- file s.qz
+while (<>) {
+  print "[" . $_;
+  print STDOUT "seen $ARGV\n";
+}
+print "done\n";
+--- args
+-i.bak s.qz a.txt
+--- stdout
+seen a.txt
+done
+--- file-after a.txt
+[line
+--- file-after a.bak
+line
+--- oracle
+printf 'seen a.txt\ndone\n'
+=== inplace_failed_rename_leaves_the_file_and_goes_on
+# the backup name is taken by a directory that is not empty: a.txt cannot
+# be backed up, so it stays as it is; b.txt is still edited
+--- file a.bak/inside
+occupied
+--- file a.txt
+original a
+--- file b.txt
+original b
+--- args
+-w -i.bak -pe '$_ = "E " . $_;' a.txt b.txt
+--- stderr regex
+Can't do inplace edit on a\.txt: (Is a directory|Directory not empty)\.
+--- file-after a.txt
+original a
+--- file-after a.bak/inside
+occupied
+--- file-after b.txt
+E original b
+--- file-after b.bak
+original b
+=== inplace_skips_what_is_not_a_regular_file
+--- dir sub
+--- file a.txt
+plain
+--- args
+-w -i.bak -pe '$_ = "E " . $_;' sub a.txt
+--- stderr
+Can't do inplace edit: sub is not a regular file.
+--- file-after a.txt
+E plain
+--- file-after a.bak
+plain
+--- absent-after sub.bak
+=== inplace_more_single_character_names
+# a short extension (under 4 characters with its dot) gets the character; a
+# name without a dot has the extension "."; when the last character of the
+# extension already is the character, the eighth character of the base is
+# replaced; when that is too, the backup ends in ".$$$"
+--- file ab.cd
+1
+--- file README
+2
+--- file abcdefgh.tx~
+3
+--- args
+-i~ -pe '$_ = "+" . $_;' ab.cd README abcdefgh.tx~
+--- file-after ab.cd
++1
+--- file-after ab.cd~
+1
+--- file-after README
++2
+--- file-after README.~
+2
+--- file-after abcdefgh.tx~
++3
+--- file-after abcdefg~.tx~
+3
+=== inplace_single_character_already_everywhere_uses_dollars
+--- file abcdefg~.tx~
+4
+--- args
+-i~ -pe '$_ = "+" . $_;' abcdefg~.tx~
+--- file-after abcdefg~.tx~
++4
+--- file-after abcdefg~.$$$
+4
+=== inplace_name_is_split_at_its_first_dot
+--- file a.b.c
+data
+--- args
+-i.bak -pe '$_ = "+" . $_;' a.b.c
+--- file-after a.b.c
++data
+--- file-after a.bak
+data
+=== inplace_names_that_look_like_modes
+# the new file is made under exactly the name of the input
+--- file '>x.txt'
+data
+--- args
+-i.bak -pe '$_ = "E " . $_;' '>x.txt'
+--- file-after '>x.txt'
+E data
+--- file-after '>x.bak'
+data
+--- absent-after x.txt
+=== inplace_dash_edits_standard_input_to_standard_output
+# "-" is read from standard input and printed to standard output; the file
+# after it is edited in place as usual
+--- stdin
+s1
+--- file a.txt
+a1
+--- args
+-i.bak -pe '$_ = "E " . $_;' - a.txt
+--- stdout
+E s1
+--- file-after a.txt
+E a1
+--- file-after a.bak
+a1
+--- oracle
+sed 's/^/E /'
+=== inplace_refuses_names_over_a_thousand_bytes
+# 4 directories of 250 bytes and "f.txt": 1009 bytes
+--- file aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb/cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc/dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd/f.txt
+keep
+--- args
+-i.bak -pe '$_ = "E " . $_;' aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb/cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc/dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd/f.txt
+--- stderr
+Cannot do inplace edit on long filename (1009 characters).
+--- status
+255
