@@ -20,19 +20,21 @@ import subprocess
 import sys
 import tempfile
 
+# The source tree: `--- copy` sections name files relative to it.
+SOURCE_ROOT = os.fsencode(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SANITIZER_SETTINGS = (b'ASAN_OPTIONS', b'UBSAN_OPTIONS', b'LSAN_OPTIONS')
 BASE_PATH = b'/usr/local/bin:/usr/bin:/bin'
 
 # Section kind -> modifiers it accepts.
 MODIFIERS = {
     'args': (), 'stdin': ('noeol', 'escaped'), 'stdin-tty': (),
-    'file': ('noeol', 'escaped'), 'dir': (), 'chmod': (),
+    'file': ('noeol', 'escaped'), 'copy': (), 'dir': (), 'chmod': (),
     'env': (), 'env-unset': (),
     'stdout': ('noeol', 'escaped', 'regex'), 'stderr': ('noeol', 'escaped', 'regex'),
     'status': (), 'file-after': ('noeol', 'escaped'), 'absent-after': (),
     'program': (), 'oracle': (), 'keep-temp': (),
 }
-PARAM_COUNT = {'file': 1, 'dir': 1, 'chmod': 2, 'file-after': 1, 'absent-after': 1, 'program': 1}
+PARAM_COUNT = {'file': 1, 'copy': 1, 'dir': 1, 'chmod': 2, 'file-after': 1, 'absent-after': 1, 'program': 1}
 EMPTY_KINDS = {'stdin-tty', 'dir', 'chmod', 'absent-after', 'program', 'keep-temp'}
 ONCE_KINDS = {'args', 'stdin', 'stdin-tty', 'env', 'env-unset', 'stdout', 'stderr',
               'status', 'program', 'oracle', 'keep-temp'}
@@ -169,6 +171,17 @@ def add_section(case, header, line, content):
         if name in [n for n, _ in case.files]:
             raise ParseError(line, f'file {name!r} given twice')
         case.files.append((name, content))
+    elif kind == 'copy':
+        # The file comes from the source tree: the content is its path there.
+        name = check_name(params[0], line)
+        if name in [n for n, _ in case.files]:
+            raise ParseError(line, f'file {name!r} given twice')
+        source = os.path.join(SOURCE_ROOT, content.strip())
+        try:
+            with open(source, 'rb') as f:
+                case.files.append((name, f.read()))
+        except OSError as err:
+            raise ParseError(line, f'cannot copy {content.strip()!r}: {err.strerror}')
     elif kind == 'dir':
         case.dirs.append(check_name(params[0], line))
     elif kind == 'chmod':

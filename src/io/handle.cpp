@@ -349,7 +349,7 @@ bool finish_open(IoHandle* io, const Kept& kept, IoStream* stream, char type, bo
   return true;
 }
 
-// The specification, trailing white space already removed.
+// The open text, trailing white space already removed.
 bool open_specification(Symbol* s, IoHandle* io, const std::string& text) {
   Kept kept = set_aside(s, io);
   const char* start = text.c_str();

@@ -28,8 +28,7 @@ using namespace string_flag;
 constexpr std::uint32_t kLargestCapacity = kAllocationLimit - 1;
 constexpr std::uint32_t kNumberRoom = 30;
 // A freed record keeps a buffer smaller than this for its next user.
-constexpr StrLen kKeptBufferSize = 128;
-constexpr int kUndefinedSeparator = 511;
+[[maybe_unused]] constexpr StrLen kKeptBufferSize = 128;
 
 bool is_shared_constant(const ScalarValue* s) {
   return s == &undefined_scalar || s == &true_scalar || s == &false_scalar;
