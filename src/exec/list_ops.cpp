@@ -235,6 +235,14 @@ void assign_array(Symbol* s, bool local, std::int32_t first, std::int32_t last) 
   } else {
     a = symbol_array(s)->array_slot;
     array_take_ownership(a);
+    // The old elements may still stand on the result stack as values of
+    // this statement (print(@s, @s = ...)): they are freed at its end.
+    for (Count i = 0; i <= a->max; ++i) {
+      if (ScalarValue* old = a->items[i]) {
+        a->items[i] = nullptr;
+        scalar_free_later(old);
+      }
+    }
     array_set_last_index(a, -1);
   }
   for (std::int32_t i = first; i <= last; ++i) array_store(a, count_of(i - first), stack_get(count_of(i)));

@@ -670,6 +670,11 @@ ScalarValue* scalar_make_mortal(ScalarValue* s) {
   return s;
 }
 
+void scalar_free_later(ScalarValue* s) {
+  if (!s || is_shared_constant(s)) return;
+  temporaries_push(s);
+}
+
 void scalar_free_temporaries(std::int32_t mark) {
   ValuesState& v = g_values;
   while (v.temporaries_top > mark) {

@@ -215,6 +215,10 @@ ScalarValue* scalar_duplicate(const ScalarValue* s);
 ScalarValue* scalar_mortal(const ScalarValue* source);
 ScalarValue* scalar_make_mortal(ScalarValue* s);
 void scalar_attach_magic(ScalarValue* s, Symbol* symbol, int kind, const char* name, std::uint32_t name_length);
+// Frees the scalar at the next statement boundary instead of now (it may
+// still stand on the result stack); unlike a temporary, its buffer cannot be
+// taken over by a copy.
+void scalar_free_later(ScalarValue* s);
 // Frees the temporaries above the given mark and lowers the top to it.
 void scalar_free_temporaries(std::int32_t mark);
 // Leaves the offset state and clears the string flags other than string-valid
