@@ -330,7 +330,7 @@ Decision decide_number(Activation& a) {
   Command* c = a.cmd;
   ScalarValue* v = variable_value(c->shortcut_symbol);
   Op op = static_cast<Op>(c->shortcut_length);
-  if (op == Op::EQ && g_diag.warnings && !v->number_valid && !scalar_looks_numeric(v))
+  if (op == Op::EQ && g_diag.warnings && scalar_string_like(v))
     emit_warning("Possible use of == on string value");
   double x = scalar_number(v);
   double y = c->shortcut_value ? scalar_number(c->shortcut_value) : 0.0;

@@ -148,8 +148,6 @@ Count compare_strings(EvalFrame& f, Relation r) {
   return exit_number(f, truth(result));
 }
 
-// A text that would not read as a number: no number yet, and not numeric-looking.
-bool string_like(ScalarValue* s) { return !s->number_valid && !scalar_looks_numeric(s); }
 
 // ---------------------------------------------------------------------------
 // Searches. Positions are judged against the start of the subject: a match
@@ -383,7 +381,7 @@ Count do_ge(EvalFrame& f) { return compare_numbers(f, Relation::GreaterEqual); }
 Count do_ne(EvalFrame& f) { return compare_numbers(f, Relation::NotEqual); }
 
 Count do_eq(EvalFrame& f) {
-  if (g_diag.warnings && (string_like(value(f, 1)) || string_like(value(f, 2))))
+  if (g_diag.warnings && (scalar_string_like(value(f, 1)) || scalar_string_like(value(f, 2))))
     emit_warning("Possible use of == on string value");
   return compare_numbers(f, Relation::Equal);
 }

@@ -378,8 +378,7 @@ bool fold_value(ExprNode* node, Op op, ScalarValue* s1, ScalarValue* s2, ScalarV
       set_unsigned(r, ~double_to_u32(number_of(s1)));
       return true;
     case Op::EQ:
-      if (g_diag.warnings && ((!has_number(s1) && !scalar_looks_numeric(s1)) ||
-                              (!has_number(s2) && !scalar_looks_numeric(s2))))
+      if (g_diag.warnings && (scalar_string_like(s1) || scalar_string_like(s2)))
         emit_warning("Possible use of == on string value");
       set_truth(r, number_of(s1) == number_of(s2));
       return true;

@@ -788,7 +788,7 @@ void analyse_condition(Command* c, int side, bool expression_statement) {
   } else if ((op == Op::EQ || op == Op::NE || op == Op::LE || op == Op::GE || op == Op::LT || op == Op::GT) &&
              count >= 2 && is_scalar_var(node_arg(node, 1)) && is_exactly(node_arg(node, 2), ArgKind::SINGLE)) {
     ScalarValue* constant = node_arg(node, 2).payload.scalar;
-    if (g_diag.warnings && !constant->number_valid && !scalar_looks_numeric(constant))
+    if (g_diag.warnings && scalar_string_like(constant))
       emit_warning("Possible use of == on string value");
     c->shortcut_symbol = node_arg(node, 1).payload.symbol;
     replace_value(c, scalar_make_number(scalar_number(constant)));

@@ -694,6 +694,8 @@ void scalar_attach_magic(ScalarValue* s, Symbol* symbol, int kind, const char* n
   s->magic_owned = true;
 }
 
+bool scalar_string_like(ScalarValue* s) { return !s->number_valid && !scalar_looks_numeric(s); }
+
 bool scalar_looks_numeric(ScalarValue* v) {
   if (!v || !(v->string_flags & kValid)) return true;
   const char* p = v->buffer;

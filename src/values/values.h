@@ -231,6 +231,9 @@ void scalar_bytes_changed(ScalarValue* s);
 std::size_t format_number(char* out, std::size_t room, double d);
 double parse_number(const char* text, std::size_t length, std::size_t* used);
 bool scalar_looks_numeric(ScalarValue* s);
+// What the "Possible use of == on string value" warning looks for: a value
+// without a number yet whose text does not read as one.
+bool scalar_string_like(ScalarValue* s);
 
 
 // ---------------------------------------------------------------------------
