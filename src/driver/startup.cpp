@@ -19,6 +19,7 @@
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
+#include "regex/regex.h"
 #include "values/values.h"
 
 DriverSettings g_driver;
@@ -364,6 +365,7 @@ void set_up_special_symbols() {
       "/", "[", "|", "`", "'", ":", "\x04", "\x09", "\x10", "\x14", "\x17", "\x06"};
   for (const char* name : kMagicNames) symbol_make_magic(name);
   g_driver.saw_ampersand = symbol_lookup("&", 0) || symbol_lookup("'", 0) || symbol_lookup("`", 0);
+  g_regex.ampersand_seen = g_driver.saw_ampersand;
   set_special_text(":", " \n-", false);
   if (Symbol* t = special("\x14")) {
     scalar_set_number(t->scalar_slot, g_magic.start_time);

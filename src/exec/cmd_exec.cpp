@@ -961,6 +961,7 @@ void exec_init() {
   g_exec.loop_top = -1;
   if (!g_statements.chop_result) g_statements.chop_result = scalar_new(0);
   eval_init();
+  pattern_ops_init();
 }
 
 Count cmd_exec(Command* list, Context context, Count sp) {

@@ -813,12 +813,16 @@ Count compute(EvalFrame& f) {
     // pattern operators
     case Op::MATCH:
     case Op::NMATCH:
+      return do_match(f);
     case Op::SUBST:
     case Op::NSUBST:
+      return do_subst(f);
+    case Op::STUDY:
+      return do_study(f);
+    case Op::SPLIT:
+      return do_split(f);
     case Op::TRANS:
     case Op::NTRANS:
-    case Op::STUDY:
-    case Op::SPLIT:
       unsupported(f);
 
     // string built-ins

@@ -10,6 +10,7 @@
 
 #include "exec/exec.h"
 #include "lexer/lexer.h"
+#include "regex/regex.h"
 #include "values/values.h"
 
 namespace {
@@ -182,6 +183,7 @@ int keyword_step(std::int32_t start, std::int32_t after) {
       return subroutine(after);
     case KeywordAction::STUDY:
       ++g_lex.study_count;
+      g_regex.uses_study = true;  // the compiler then fast-compiles shorter literals
       return plain(k, after);
     case KeywordAction::VEC:
       g_lex.vec_seen = true;

@@ -46,7 +46,7 @@ struct FakeRegex {
 FakeRegex g_fake;
 char g_program_token;
 
-RegexProgram* fake_compile(const char* text, std::int32_t length, bool fold) {
+RegexProgram* fake_compile(char* text, std::int32_t length, bool fold) {
   g_fake.compiled.emplace_back(text, static_cast<std::size_t>(length));
   g_fake.compiled_fold.push_back(fold);
   return reinterpret_cast<RegexProgram*>(&g_program_token);
