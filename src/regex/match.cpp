@@ -1,7 +1,848 @@
-// regex/match.cpp: placeholder until the matcher lands.
+// regex/match.cpp: the backtracking matcher. regex_exec runs a compiled
+// program over a subject: the program's hints (required literal, anchoring,
+// start literal, start class, minimum length) choose the candidate start
+// positions, regex_try runs the node chain from one of them, and a success
+// leaves the match and its groups in the program - in a private copy of the
+// subject when the positions must outlive the caller's text.
+//
+// Invariants kept here:
+// - Bytes are read only inside the text being searched (the subject from the
+//   search start to its end, or the folded copy of that stretch) and the one
+//   byte before the search start. "Past the end" is a bounds test; the byte
+//   there reads as 0 without being read.
+// - No match starts, and no repeat ends, on the second byte of a Shift-JIS
+//   pair: a lead byte with another byte after it inside the text is one
+//   character, however the walk meets it.
+// - Every next offset is checked against the program before it is followed,
+//   and only a loop back may point backwards, so a damaged program ends with
+//   one of the fatal texts instead of a wild read or an endless walk.
+// - Calls do not nest, so one working record serves every call. The
+//   tentative group arrays it holds only grow; they are emptied at the start
+//   of each call, so a back reference can never reach into a text an
+//   earlier call searched (possibly freed since).
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
 #include "regex/regex.h"
+#include "regex/regex_internal.h"
 #include "values/values.h"
 
-bool regex_exec(RegexProgram*, const char*, const char*, const char*, std::int32_t, ScalarValue*, bool, std::int32_t) {
-  fatal_error("NULL regexp parameter");
+namespace {
+
+// One pass of a loop back on the current path: where the input stood when
+// it passed. A loop back that meets its own mark at the same position made
+// no progress and fails, so an iteration that can match empty (a quantified
+// back reference to an empty group) cannot loop for ever.
+struct LoopMark {
+  const std::uint8_t* loop = nullptr;
+  const char* position = nullptr;
+  const LoopMark* outer = nullptr;
+};
+
+struct MatcherState {
+  RegexProgram* program = nullptr;
+  const std::uint8_t* program_end = nullptr;
+  const char* input = nullptr;       // the input position
+  const char* text_start = nullptr;  // the search start, or its folded copy
+  const char* text_end = nullptr;
+  int previous_byte = '\n';    // what "^" judges by at text_start
+  bool previous_word = false;  // what "\b" judges by at text_start
+  bool multiline = false;      // $* as it stood when the call began
+  std::int32_t must_reach = 0; // the match must end this many bytes after text_start or later
+  const char** tentative_starts = nullptr;
+  const char** tentative_ends = nullptr;
+  std::int32_t tentative_size = 0;
+  const LoopMark* loops = nullptr;  // innermost loop-back pass of the current path
+  // The final arrays may hold positions not yet cleared in this call. They
+  // are written only while a successful path unwinds, so a try that fails
+  // leaves them as it found them and one clearing serves every such try.
+  bool finals_dirty = false;
+  bool tried = false;  // a try ran (or was skipped as sure to fail) in this call
+  char* folded = nullptr;           // the folded copy, kept for the next call
+  std::uint32_t folded_size = 0;
+};
+
+MatcherState g_matcher;
+
+constexpr std::int32_t kMinimumTentative = 10;
+
+inline unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
+
+// Lead bytes are 0x81 and above: the cheap test spares the call for text.
+inline bool lead_byte(unsigned char b) { return b >= 0x81 && sjis_is_lead(b); }
+
+constexpr bool word_byte(unsigned char b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
+}
+constexpr bool space_byte(unsigned char b) { return (b >= 9 && b <= 13) || b == ' '; }
+constexpr bool digit_byte(unsigned char b) { return b >= '0' && b <= '9'; }
+
+[[noreturn]] void program_fault(const char* what) {
+  const char* pattern = g_matcher.program && g_matcher.program->pattern_text ? g_matcher.program->pattern_text : "";
+  fatal_error("/%s/: %s", pattern, what);
+}
+
+// Bytes of the character at p (p inside the text).
+inline int char_width(const char* p) {
+  return (lead_byte(byte_at(p)) && p + 1 < g_matcher.text_end) ? 2 : 1;
+}
+
+// Lead bytes directly before p, not counting below `from`. An odd run means
+// p is the second byte of a pair (walking forwards from `from`).
+std::int32_t lead_run(const char* from, const char* p) {
+  std::int32_t run = 0;
+  while (p > from && lead_byte(byte_at(p - 1))) {
+    --p;
+    ++run;
+  }
+  return run;
+}
+
+inline bool second_byte(const char* from, const char* p) { return lead_run(from, p) % 2 == 1; }
+
+// The word-ness of the character before p (p after text_start): the second
+// byte of a pair belongs to a double-byte character, which is never a word
+// character.
+bool word_before(const char* p) {
+  const MatcherState& m = g_matcher;
+  if (!word_byte(byte_at(p - 1))) return false;
+  return !(p - 1 > m.text_start && lead_byte(byte_at(p - 2)) && second_byte(m.text_start, p - 1));
+}
+
+// The node must have `bytes` bytes inside the program.
+inline void need(const std::uint8_t* node, std::int32_t bytes) {
+  if (g_matcher.program_end - node < bytes) program_fault("regexp memory corruption");
+}
+
+// The node that follows in sequence; only a loop back may point backwards.
+const std::uint8_t* follow(const std::uint8_t* node) {
+  const std::int16_t offset = rx::node_next_offset(node);
+  const std::uint8_t* next = rx::node_next(g_matcher.program, node);
+  if (next == nullptr || g_matcher.program_end - next < rx::kNodeHeader ||
+      (offset < 0 && rx::node_op(node) != RX_LOOP_BACK))
+    program_fault("corrupted regexp pointers");
+  return next;
+}
+
+// The next alternative of an alternative node, or null when the next node
+// is none or not an alternative.
+const std::uint8_t* sibling_alternative(const std::uint8_t* node) {
+  if (rx::node_next_offset(node) <= 0) return nullptr;
+  const std::uint8_t* next = rx::node_next(g_matcher.program, node);
+  if (next == nullptr || rx::node_op(next) != RX_ALTERNATIVE) return nullptr;
+  need(next, rx::kContainedNode + rx::kNodeHeader);
+  return next;
+}
+
+[[noreturn]] void class_fault() { fatal_error("internal error CCL"); }
+
+// The class list at `list` accepts the character code.
+bool class_accepts(const std::uint8_t* list, std::uint16_t code) {
+  const std::uint8_t* end = g_matcher.program_end;
+  if (list >= end) class_fault();
+  const bool negated = *list++ == class_byte::kNegated;
+  for (;;) {
+    if (list >= end) class_fault();
+    const std::uint8_t entry = *list++;
+    if (entry == class_byte::kEnd) return negated;
+    if (entry == class_byte::kSingle) {
+      if (end - list < 2) class_fault();
+      const std::uint16_t single = static_cast<std::uint16_t>((list[0] << 8) | list[1]);
+      list += 2;
+      if (code == single) return !negated;
+    } else if (entry == class_byte::kRange) {
+      if (end - list < 4) class_fault();
+      const std::uint16_t low = static_cast<std::uint16_t>((list[0] << 8) | list[1]);
+      const std::uint16_t high = static_cast<std::uint16_t>((list[2] << 8) | list[3]);
+      list += 4;
+      if (low <= code && code <= high) return !negated;
+    } else {
+      class_fault();
+    }
+  }
+}
+
+// Code of the character at p (p inside the text) and its width.
+inline std::uint16_t char_code(const char* p, int width) {
+  return width == 2 ? static_cast<std::uint16_t>((byte_at(p) << 8) | byte_at(p + 1)) : byte_at(p);
+}
+
+bool regex_match_node(const std::uint8_t* node);
+
+// Counts how often the single-position node matches from the input
+// position, never beyond the end nor beyond `maximum` bytes (when above 0),
+// and moves the input position past the run.
+std::int32_t regex_repeat(const std::uint8_t* node, std::int32_t maximum) {
+  MatcherState& m = g_matcher;
+  const char* start = m.input;
+  const char* end = m.text_end;
+  const char* limit = (maximum > 0 && maximum < end - start) ? start + maximum : end;
+  const char* p = start;
+  need(node, rx::kNodeHeader);
+  switch (rx::node_op(node)) {
+    case RX_ANY_CHAR:
+      // bytes, not characters: the back-off keeps the run off second bytes
+      while (p < limit && *p != '\n') ++p;
+      break;
+    case RX_CHAR_CLASS:
+      while (p < end) {
+        const int w = char_width(p);
+        if (p + w > limit || !class_accepts(rx::node_operand(node), char_code(p, w))) break;
+        p += w;
+      }
+      break;
+    case RX_LITERAL: {
+      need(node, rx::kContainedNode + 1);
+      if (node[3] != 1) program_fault("internal regexp foulup");
+      const char wanted = static_cast<char>(node[4]);
+      while (p < limit && *p == wanted) ++p;
+      break;
+    }
+    case RX_WORD_CHAR:
+      while (p < limit && word_byte(byte_at(p))) ++p;
+      break;
+    case RX_SPACE_CHAR:
+      while (p < limit && space_byte(byte_at(p))) ++p;
+      break;
+    case RX_DIGIT_CHAR:
+      while (p < limit && digit_byte(byte_at(p))) ++p;
+      break;
+    case RX_NONWORD_CHAR:
+    case RX_NONSPACE_CHAR:
+    case RX_NONDIGIT_CHAR: {
+      // whole characters, so that a pair whose second byte looks like a
+      // word byte or a digit does not cut the run short
+      const std::uint8_t op = rx::node_op(node);
+      while (p < end) {
+        const unsigned char b = byte_at(p);
+        if ((op == RX_NONWORD_CHAR && word_byte(b)) || (op == RX_NONSPACE_CHAR && space_byte(b)) ||
+            (op == RX_NONDIGIT_CHAR && digit_byte(b)))
+          break;
+        const int w = char_width(p);
+        if (p + w > limit) break;
+        p += w;
+      }
+      break;
+    }
+    default:
+      program_fault("internal regexp foulup");
+  }
+  m.input = p;
+  return static_cast<std::int32_t>(p - start);
+}
+
+// RX_REPEAT_ANY, RX_REPEAT_SOME and RX_REPEAT_N_M: count greedily, then try
+// the follower after each count from the longest down to the minimum.
+bool match_repeat(const std::uint8_t* node) {
+  MatcherState& m = g_matcher;
+  std::int32_t minimum = 0;
+  std::int32_t maximum = 0;
+  const std::uint8_t* inner = rx::node_contained(node);
+  switch (rx::node_op(node)) {
+    case RX_REPEAT_SOME:
+      minimum = 1;
+      break;
+    case RX_REPEAT_N_M:
+      need(node, 8 + rx::kNodeHeader);
+      minimum = rx::read_u16(node + 3);
+      maximum = rx::read_u16(node + 5);
+      inner = node + 8;
+      break;
+    default:
+      break;
+  }
+  need(inner, rx::kNodeHeader);
+  const std::uint8_t* follower = follow(node);
+  int quick = -1;  // a following literal's first byte rejects counts at once
+  if (rx::node_op(follower) == RX_LITERAL) {
+    need(follower, rx::kContainedNode + 1);
+    quick = follower[4];
+  }
+  const char* start = m.input;
+  const std::int32_t count = regex_repeat(inner, maximum);
+  // Without $* a "$" after the run can only hold at its far end.
+  if (!m.multiline && rx::node_op(follower) == RX_LINE_END && count > minimum) minimum = count;
+  if (count < minimum) return false;
+  const char* p = start + count;
+  std::int32_t run = lead_run(start, p);
+  for (std::int32_t n = count;; --n) {
+    if (run % 2 == 0 && (quick < 0 || (p < m.text_end && byte_at(p) == quick))) {
+      m.input = p;
+      if (regex_match_node(follower)) return true;
+    }
+    if (n == minimum) return false;
+    --p;
+    run = lead_byte(byte_at(p)) ? run - 1 : lead_run(start, p);
+  }
+}
+
+// A multi-way alternative: each choice from the same input position. A
+// choice that begins with a literal whose first byte is not the one here
+// would fail at once without touching any state, so it is not entered.
+bool match_alternatives(const std::uint8_t* node) {
+  MatcherState& m = g_matcher;
+  const char* saved = m.input;
+  const int here = saved < m.text_end ? byte_at(saved) : -1;
+  for (const std::uint8_t* choice = node; choice != nullptr; choice = sibling_alternative(choice)) {
+    const std::uint8_t* first = rx::node_contained(choice);
+    if (rx::node_op(first) == RX_LITERAL && m.program_end - first > rx::kContainedNode && first[4] != here) continue;
+    m.input = saved;
+    if (regex_match_node(first)) return true;
+  }
+  return false;
+}
+
+bool match_loop_back(const std::uint8_t* node) {
+  MatcherState& m = g_matcher;
+  for (const LoopMark* mark = m.loops; mark != nullptr; mark = mark->outer) {
+    if (mark->loop == node) {
+      if (mark->position == m.input) return false;  // no progress since the last pass
+      break;
+    }
+  }
+  const std::uint8_t* target = follow(node);
+  LoopMark mark{node, m.input, m.loops};
+  m.loops = &mark;
+  const bool matched = regex_match_node(target);
+  m.loops = mark.outer;
+  return matched;
+}
+
+std::uint16_t group_number(const std::uint8_t* node) {
+  need(node, rx::kNodeHeader + 2);
+  const std::uint16_t n = rx::read_u16(node + 3);
+  if (n == 0 || n > g_matcher.program->group_count) program_fault("regexp memory corruption");
+  return n;
+}
+
+bool match_backref(const std::uint8_t* node) {
+  MatcherState& m = g_matcher;
+  need(node, rx::kNodeHeader + 2);
+  const std::uint16_t n = rx::read_u16(node + 3);
+  // a group the program does not have took no part
+  if (n > m.program->group_count || n >= m.tentative_size) return false;
+  const char* from = m.tentative_starts[n];
+  const char* to = m.tentative_ends[n];
+  if (from == nullptr || to == nullptr || to < from) return false;
+  const std::int32_t length = static_cast<std::int32_t>(to - from);
+  if (length == 0) return true;
+  if (m.text_end - m.input < length || *m.input != *from) return false;
+  if (std::memcmp(m.input, from, static_cast<std::size_t>(length)) != 0) return false;
+  m.input += length;
+  return true;
+}
+
+// Walks the chain from `node`; true when it reaches RX_END.
+bool regex_match_node(const std::uint8_t* node) {
+  // Every nested call holds one choice point on the C stack, and how many
+  // nest grows with the subject (each alternative, group boundary, loop
+  // iteration and repeat continuation adds one): a pattern like (a|b)* on a
+  // long subject would otherwise exhaust the stack. The shared depth guard
+  // ends such a match with the interpreter's one message and status.
+  DepthGuard guard;
+  MatcherState& m = g_matcher;
+  RegexProgram* program = m.program;
+  need(node, rx::kNodeHeader);
+  for (;;) {
+    const char* in = m.input;
+    const bool more = in < m.text_end;
+    const unsigned char c = more ? byte_at(in) : 0;
+    switch (rx::node_op(node)) {
+      case RX_END:
+        return true;
+      case RX_LINE_START:
+        if (in == m.text_start) {
+          if (m.previous_byte != '\n') return false;
+        } else if (!m.multiline || in[-1] != '\n' || !more) {
+          return false;
+        }
+        break;
+      case RX_LINE_END:
+        if (more && c != '\n') return false;
+        if (!m.multiline && m.text_end - in > 1) return false;
+        break;
+      case RX_ANY_CHAR:
+        if (!more || c == '\n') return false;
+        m.input = in + char_width(in);
+        break;
+      case RX_CHAR_CLASS: {
+        if (!more) return false;
+        const int w = char_width(in);
+        if (!class_accepts(rx::node_operand(node), char_code(in, w))) return false;
+        m.input = in + w;
+        break;
+      }
+      case RX_LITERAL: {
+        need(node, rx::kContainedNode);
+        const std::int32_t length = node[3];
+        need(node, rx::kContainedNode + length);
+        if (length == 0 || m.text_end - in < length || c != node[4]) return false;
+        if (std::memcmp(in, node + 4, static_cast<std::size_t>(length)) != 0) return false;
+        m.input = in + length;
+        break;
+      }
+      case RX_WORD_CHAR:
+        if (!more || !word_byte(c)) return false;
+        m.input = in + 1;
+        break;
+      case RX_NONWORD_CHAR:
+        if (!more || word_byte(c)) return false;
+        m.input = in + char_width(in);
+        break;
+      case RX_SPACE_CHAR:
+        if (!more || !space_byte(c)) return false;
+        m.input = in + 1;
+        break;
+      case RX_NONSPACE_CHAR:
+        if (!more || space_byte(c)) return false;
+        m.input = in + char_width(in);
+        break;
+      case RX_DIGIT_CHAR:
+        if (!more || !digit_byte(c)) return false;
+        m.input = in + 1;
+        break;
+      case RX_NONDIGIT_CHAR:
+        if (!more || digit_byte(c)) return false;
+        m.input = in + char_width(in);
+        break;
+      case RX_WORD_BOUNDARY:
+      case RX_NOT_BOUNDARY: {
+        const bool before = in == m.text_start ? m.previous_word : word_before(in);
+        const bool boundary = before != word_byte(c);
+        if (boundary != (rx::node_op(node) == RX_WORD_BOUNDARY)) return false;
+        break;
+      }
+      case RX_BACKREF:
+        if (!match_backref(node)) return false;
+        break;
+      case RX_GROUP_OPEN: {
+        const std::uint16_t n = group_number(node);
+        m.tentative_starts[n] = in;
+        if (!regex_match_node(follow(node))) return false;
+        // the deepest pass (the last iteration) is written first and kept
+        if (program->group_starts[n] == nullptr) program->group_starts[n] = in;
+        return true;
+      }
+      case RX_GROUP_CLOSE: {
+        const std::uint16_t n = group_number(node);
+        m.tentative_ends[n] = in;
+        if (!regex_match_node(follow(node))) return false;
+        if (program->group_ends[n] == nullptr) {
+          program->group_ends[n] = in;
+          if (n > program->last_group) program->last_group = n;
+        }
+        return true;
+      }
+      case RX_ALTERNATIVE:
+        need(node, rx::kContainedNode + rx::kNodeHeader);
+        if (sibling_alternative(node) != nullptr) return match_alternatives(node);
+        node = rx::node_contained(node);
+        continue;
+      case RX_LOOP_BACK:
+        return match_loop_back(node);
+      case RX_EMPTY:
+        break;
+      case RX_REPEAT_ANY:
+      case RX_REPEAT_SOME:
+      case RX_REPEAT_N_M:
+        need(node, rx::kContainedNode + rx::kNodeHeader);
+        return match_repeat(node);
+      default:
+        program_fault("regexp memory corruption");
+    }
+    node = follow(node);
+  }
+}
+
+void clear_final_groups(RegexProgram* program) {
+  for (std::int32_t i = 0; i <= program->group_count; ++i) {
+    program->group_starts[i] = nullptr;
+    program->group_ends[i] = nullptr;
+  }
+  program->last_group = 0;
+}
+
+// One candidate start. A try that fails leaves the final arrays empty, also
+// when its path reached the end too early for the must-reach position.
+bool regex_try(const char* s) {
+  MatcherState& m = g_matcher;
+  RegexProgram* program = m.program;
+  m.input = s;
+  m.tried = true;
+  if (m.finals_dirty) {
+    clear_final_groups(program);
+    m.finals_dirty = false;
+  }
+  if (!regex_match_node(rx::program_first_node(program))) return false;
+  if (m.input - m.text_start < m.must_reach) {
+    clear_final_groups(program);
+    return false;
+  }
+  program->group_starts[0] = s;
+  program->group_ends[0] = m.input;
+  return true;
+}
+
+void prepare_tentative(std::int32_t group_count) {
+  MatcherState& m = g_matcher;
+  const std::int32_t wanted = group_count + 1 > kMinimumTentative ? group_count + 1 : kMinimumTentative;
+  if (m.tentative_size < wanted) {
+    const auto slots = static_cast<std::uint32_t>(wanted);
+    if (m.tentative_starts == nullptr) {
+      m.tentative_starts = static_cast<const char**>(mem_alloc_slots(slots));
+      m.tentative_ends = static_cast<const char**>(mem_alloc_slots(slots));
+    } else {
+      m.tentative_starts = static_cast<const char**>(mem_realloc_slots(m.tentative_starts, slots));
+      m.tentative_ends = static_cast<const char**>(mem_realloc_slots(m.tentative_ends, slots));
+    }
+    m.tentative_size = wanted;
+  }
+  for (std::int32_t i = 0; i < m.tentative_size; ++i) {
+    m.tentative_starts[i] = nullptr;
+    m.tentative_ends[i] = nullptr;
+  }
+}
+
+// Copies [from, from + length) into the folded buffer with "A" to "Z"
+// lowered; a pair is copied as it is.
+const char* fold_text(const char* from, std::int32_t length) {
+  MatcherState& m = g_matcher;
+  const auto needed = static_cast<std::uint32_t>(length) + 1;
+  if (m.folded_size < needed) {
+    std::uint32_t size = needed < 256 ? 256 : needed;
+    if (size > needed && size >= kAllocationLimit) size = needed;
+    m.folded = static_cast<char*>(m.folded ? mem_realloc(m.folded, size) : mem_alloc(size));
+    m.folded_size = size;
+  }
+  char* out = m.folded;
+  std::int32_t i = 0;
+  while (i < length) {
+    const unsigned char b = byte_at(from + i);
+    if (lead_byte(b) && i + 1 < length) {
+      out[i] = from[i];
+      out[i + 1] = from[i + 1];
+      i += 2;
+    } else {
+      out[i] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+      ++i;
+    }
+  }
+  out[length] = 0;
+  return out;
+}
+
+// Finds the required literal in the text; null when absent.
+const char* find_must_literal(ScalarValue* must, ScalarValue* studied, const char* search_start,
+                              const char* subject_begin) {
+  const MatcherState& m = g_matcher;
+  if (studied != nullptr && search_start == subject_begin && studied->buffer == subject_begin &&
+      (studied->string_flags & string_flag::kStudied) != 0 && g_study.subject == studied &&
+      (must->string_flags & string_flag::kFastSearch) != 0) {
+    const char* found = studied_search(studied, must);
+    if (found == nullptr) return nullptr;
+    const std::int32_t at = static_cast<std::int32_t>(found - studied->buffer);
+    if (at >= 0 && at + must->length <= m.text_end - m.text_start) return m.text_start + at;
+    // a find outside this text: search it the ordinary way
+  }
+  return fast_search(m.text_start, m.text_end, must);
+}
+
+// Which characters a start class of this op stands for.
+bool start_class_member(std::uint8_t op, unsigned char b) {
+  switch (op) {
+    case RX_WORD_CHAR:
+      return word_byte(b);
+    case RX_NONWORD_CHAR:
+      return !word_byte(b);
+    case RX_SPACE_CHAR:
+      return space_byte(b);
+    case RX_NONSPACE_CHAR:
+      return !space_byte(b);
+    case RX_DIGIT_CHAR:
+      return digit_byte(b);
+    default:
+      return !digit_byte(b);
+  }
+}
+
+// Which bytes a try needs at its start position for its first node to have
+// a chance, found through groups and multi-way alternatives down to
+// literals. A try at any other position fails before it consumes anything,
+// and its only lasting effect is the tentative start of each group it opens
+// on the way, which the walk records itself when it skips the try. The
+// analysis never reports a damaged program; it gives up instead and the
+// tries run (and report it).
+struct StartFilter {
+  bool active = false;
+  bool bytes[256] = {};
+  std::uint16_t groups[8] = {};
+  int group_count = 0;
+  int budget = 64;  // nodes the analysis may look at
+};
+
+bool collect_start(const std::uint8_t* node, StartFilter& f) {
+  const MatcherState& m = g_matcher;
+  while (node != nullptr && --f.budget > 0 && m.program_end - node >= rx::kContainedNode + 1) {
+    switch (rx::node_op(node)) {
+      case RX_LITERAL:
+        if (node[3] == 0) return false;
+        f.bytes[node[4]] = true;
+        return true;
+      case RX_REPEAT_SOME: {
+        const std::uint8_t* inner = rx::node_contained(node);
+        if (m.program_end - inner < rx::kContainedNode + 1 || rx::node_op(inner) != RX_LITERAL || inner[3] != 1)
+          return false;
+        f.bytes[inner[4]] = true;
+        return true;
+      }
+      case RX_GROUP_OPEN: {
+        const std::uint16_t n = rx::read_u16(node + 3);
+        if (n == 0 || n > m.program->group_count || f.group_count == 8 || rx::node_next_offset(node) <= 0) return false;
+        f.groups[f.group_count++] = n;
+        node = rx::node_next(m.program, node);
+        continue;
+      }
+      case RX_ALTERNATIVE: {
+        if (m.program_end - node < rx::kContainedNode + rx::kNodeHeader) return false;
+        if (sibling_alternative(node) == nullptr) {
+          node = rx::node_contained(node);
+          continue;
+        }
+        for (const std::uint8_t* choice = node; choice != nullptr; choice = sibling_alternative(choice))
+          if (!collect_start(rx::node_contained(choice), f)) return false;
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+// The candidate strategies. `start` is the first candidate and `last` the
+// last one (both offsets from text_start; `last` may lie before `start`).
+bool search_candidates(std::int32_t start, std::int32_t last, std::int32_t min_length) {
+  const MatcherState& m = g_matcher;
+  RegexProgram* program = m.program;
+  const char* text = m.text_start;
+  const std::int32_t length = static_cast<std::int32_t>(m.text_end - text);
+
+  // anchored: the start, then (with $* or a leading ".*") after each newline
+  if ((program->anchoring & anchoring_flag::kLineStart) != 0) {
+    if (regex_try(text + start)) return true;
+    if (!m.multiline && (program->anchoring & anchoring_flag::kImplicit) == 0) return false;
+    for (std::int32_t q = start > 0 ? start - 1 : 0; q < length && q + 1 <= last; ++q) {
+      if (text[q] == '\n' && regex_try(text + q + 1)) return true;
+    }
+    return false;
+  }
+
+  ScalarValue* literal = program->start_literal;
+  if (literal != nullptr && literal->buffer != nullptr && literal->length > 0) {
+    const char* bytes = literal->buffer;
+    if ((program->anchoring & anchoring_flag::kSkipRuns) != 0) {
+      // after a failure at a run of the first byte, the rest of the run fails too
+      const char first = bytes[0];
+      std::int32_t q = start;
+      while (q < length && q <= last) {
+        if (text[q] == first) {
+          if (regex_try(text + q)) return true;
+          while (q < length && text[q] == first) q += char_width(text + q);
+        } else {
+          q += char_width(text + q);
+        }
+      }
+      return false;
+    }
+    const bool plain = literal->string_flags == (string_flag::kValid | string_flag::kFastSearch);
+    std::int32_t q = start;
+    while (q <= last) {
+      const char* found = plain ? fast_search(text + q, m.text_end, literal)
+                                : range_search(text + q, m.text_end, bytes, bytes + literal->length);
+      if (found == nullptr) return false;
+      q = static_cast<std::int32_t>(found - text);
+      if (q > last) return false;
+      if (regex_try(found)) return true;
+      if (q >= length) return false;
+      q += char_width(found);
+    }
+    return false;
+  }
+
+  const std::uint8_t* start_class = program->start_class;
+  if (start_class != nullptr) {
+    if (start_class <= program->program || start_class >= m.program_end) program_fault("corrupted regexp pointers");
+    const std::uint8_t op = rx::node_op(start_class);
+    const bool skip_runs = (program->anchoring & anchoring_flag::kSkipRuns) != 0;
+    const std::int32_t walk_end = min_length > 0 ? last : length;
+    switch (op) {
+      case RX_WORD_CHAR:
+      case RX_NONWORD_CHAR:
+      case RX_SPACE_CHAR:
+      case RX_NONSPACE_CHAR:
+      case RX_DIGIT_CHAR:
+      case RX_NONDIGIT_CHAR: {
+        bool in_run = false;
+        for (std::int32_t q = start; q < walk_end; q += char_width(text + q)) {
+          if (!start_class_member(op, byte_at(text + q))) {
+            in_run = false;
+            continue;
+          }
+          if (!(skip_runs && in_run) && regex_try(text + q)) return true;
+          in_run = true;
+        }
+        return false;
+      }
+      case RX_WORD_BOUNDARY:
+      case RX_NOT_BOUNDARY: {
+        const bool want_change = op == RX_WORD_BOUNDARY;
+        bool before = start == 0 ? m.previous_word : word_before(text + start);
+        std::int32_t q = start;
+        while (q < walk_end) {
+          const int w = char_width(text + q);
+          const bool here = w == 1 && word_byte(byte_at(text + q));
+          if ((here != before) == want_change && regex_try(text + q)) return true;
+          before = here;
+          q += w;
+        }
+        // the end of the walk: the trimmed end, or the end of the text where
+        // only the last character can make the boundary
+        if (q <= last && (min_length > 0 || before == want_change)) return regex_try(text + q);
+        return false;
+      }
+      default:
+        break;  // not a class the walk knows: every position
+    }
+  }
+
+  StartFilter filter;
+  filter.active = collect_start(rx::program_first_node(program), filter);
+  for (std::int32_t q = start; q <= last; q += char_width(text + q)) {
+    if (filter.active && (q >= length || !filter.bytes[byte_at(text + q)])) {
+      g_matcher.tried = true;
+      for (int i = 0; i < filter.group_count; ++i) g_matcher.tentative_starts[filter.groups[i]] = text + q;
+    } else if (regex_try(text + q)) {
+      return true;
+    }
+    if (q >= length) break;
+  }
+  return false;
+}
+
+// After a success: puts the positions into the program's copy of the
+// subject when they must outlive the caller's text, or when they point into
+// the folded copy (always translated onto the unfolded text).
+void keep_positions(const char* search_start, const char* subject_end, const char* subject_begin, bool folded,
+                    bool safe_base) {
+  const MatcherState& m = g_matcher;
+  RegexProgram* program = m.program;
+  if (!folded && (safe_base || (program->group_count == 0 && !g_regex.ampersand_seen))) return;
+  const std::int32_t subject_length = static_cast<std::int32_t>(subject_end - subject_begin);
+  const char* base = subject_begin;
+  if (subject_begin != program->subject_copy) {
+    char* copy = static_cast<char*>(mem_alloc(static_cast<std::uint32_t>(subject_length) + 1));
+    std::memcpy(copy, subject_begin, static_cast<std::size_t>(subject_length));
+    copy[subject_length] = 0;
+    // the subject may lie inside the old copy: release it only now
+    mem_free(program->subject_copy);
+    program->subject_copy = copy;
+    base = copy;
+  }
+  const std::int32_t skip = static_cast<std::int32_t>(search_start - subject_begin);
+  for (std::int32_t i = 0; i <= program->group_count; ++i) {
+    if (program->group_starts[i] != nullptr) program->group_starts[i] = base + skip + (program->group_starts[i] - m.text_start);
+    if (program->group_ends[i] != nullptr) program->group_ends[i] = base + skip + (program->group_ends[i] - m.text_start);
+  }
+  program->subject_begin = base;
+  program->subject_end = base + subject_length;
+  program->copy_made = true;
+}
+
+}  // namespace
+
+bool regex_exec(RegexProgram* program, const char* search_start, const char* subject_end,
+                const char* subject_begin, std::int32_t minimum_end_offset, ScalarValue* studied,
+                bool safe_base, std::int32_t previous_byte) {
+  if (program == nullptr || search_start == nullptr || subject_end == nullptr || subject_begin == nullptr)
+    fatal_error("NULL regexp parameter");
+  MatcherState& m = g_matcher;
+  m.program = program;
+  program->copy_made = false;
+  if (program->program == nullptr || program->program_size < 1 || program->program[0] != kRegexMarker ||
+      program->group_starts == nullptr || program->group_ends == nullptr)
+    program_fault("corrupted regexp program");
+  m.program_end = program->program + program->program_size;
+  if (search_start < subject_begin || search_start > subject_end) return false;
+
+  m.multiline = g_magic.multiline;
+  m.loops = nullptr;
+  m.finals_dirty = true;
+  m.tried = false;
+  prepare_tentative(program->group_count);
+
+  // the previous byte: a newline at the subject begin; elsewhere the byte
+  // before the search start (or the caller's stand-in for it), a newline
+  // turning into 0 without $* so that "^" cannot match there
+  int previous = '\n';
+  bool previous_word = false;
+  if (search_start > subject_begin) {
+    bool second = false;
+    if (previous_byte >= 0 && previous_byte <= 255) {
+      previous = previous_byte;
+    } else {
+      previous = byte_at(search_start - 1);
+      second = search_start - 1 > subject_begin && lead_byte(byte_at(search_start - 2)) &&
+               second_byte(subject_begin, search_start - 1);
+    }
+    if (previous == '\n' && !m.multiline) previous = 0;
+    previous_word = word_byte(static_cast<unsigned char>(previous)) && !second;
+  }
+  m.previous_byte = previous;
+  m.previous_word = previous_word;
+
+  const std::int32_t length = static_cast<std::int32_t>(subject_end - search_start);
+  const bool folded = program->fold_case != 0;
+  m.text_start = folded ? fold_text(search_start, length) : search_start;
+  m.text_end = m.text_start + length;
+  m.must_reach = minimum_end_offset > 0 ? minimum_end_offset : 0;
+
+  // the required literal: reject at once, or move the start
+  std::int32_t start = 0;
+  std::int32_t min_length = program->min_length;
+  ScalarValue* must = program->must_literal;
+  const bool anchored = (program->anchoring & anchoring_flag::kLineStart) != 0;
+  if (must != nullptr && !(anchored && (!m.multiline || program->must_offset < 0))) {
+    const char* found = find_must_literal(must, studied, search_start, subject_begin);
+    auto usefulness = static_cast<std::int32_t>(must->usefulness);
+    if (found == nullptr) {
+      if (usefulness < std::numeric_limits<std::int32_t>::max()) must->usefulness = static_cast<std::uint32_t>(usefulness + 1);
+      return false;
+    }
+    const auto at = static_cast<std::int32_t>(found - m.text_start);
+    if (program->must_offset >= 0) {
+      start = at > program->must_offset ? at - program->must_offset : 0;
+      min_length = program->must_offset + must->length;
+    } else {
+      --usefulness;
+      must->usefulness = static_cast<std::uint32_t>(usefulness);
+      if (usefulness < 0) {
+        // it never rejects anything here: stop looking for it
+        scalar_free(must);
+        program->must_literal = nullptr;
+      } else {
+        min_length = must->length;
+      }
+    }
+    if (start > 0 && second_byte(m.text_start, m.text_start + start)) start = 0;
+  }
+
+  const std::int32_t last = min_length > 0 ? length - (min_length - 1) : length;
+  if (!search_candidates(start, last, min_length)) {
+    // as if every try had cleared them
+    if (m.tried && m.finals_dirty) clear_final_groups(program);
+    return false;
+  }
+  keep_positions(search_start, subject_end, subject_begin, folded, safe_base);
+  return true;
 }

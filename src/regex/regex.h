@@ -167,8 +167,9 @@ std::string regex_dump(const RegexProgram* program);
 // string flags kFastSearch (compiled), kFastFolded (case-insensitive),
 // kFastAnchoredEnd (the needle can only stand at the end of the subject);
 // `rare` is the needle's rarest byte and `state` its position in the needle
-// (the rarest byte is chosen among the first 256 positions, so the position
-// fits the 8-bit field); `usefulness` is the matcher's usefulness count.
+// (the rarest byte is chosen among positions 0-254, so the position fits
+// the 8-bit field and never reads as the freed-record mark 255);
+// `usefulness` is the matcher's usefulness count.
 
 // Builds the skip table and picks the rarest byte.
 void fast_compile(ScalarValue* needle, bool fold);

@@ -97,7 +97,12 @@ int group_for_name(std::string_view name) {
 
 bool is_match_name(std::string_view name) { return name == "+" || group_of(name) >= 0; }
 
+void refresh_match() {
+  if (g_magic.last_match.refresh) g_magic.last_match.refresh();
+}
+
 void fetch_match(ScalarValue* s, std::string_view name) {
+  refresh_match();
   if (!g_magic.last_match.succeeded) return;
   if (name == "`" || name == "'") {
     scalar_set_view(s, match_side(name == "`"));
@@ -524,11 +529,13 @@ StrLen magic_length(ScalarValue* record) {
   if (record && record->rare == 0 && record->symbol) {
     std::string_view name = symbol_name(record->symbol);
     if (name == "`" || name == "'") {
+      refresh_match();
       return g_magic.last_match.succeeded ? static_cast<StrLen>(match_side(name == "`").size()) : 0;
     }
     if (is_match_name(name)) {
       const char* bytes = nullptr;
       std::uint32_t n = 0;
+      refresh_match();
       if (!g_magic.last_match.succeeded || !group_bytes(group_for_name(name), &bytes, &n)) return 0;
       return static_cast<StrLen>(n);
     }

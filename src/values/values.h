@@ -423,6 +423,10 @@ struct LastMatch {
   Count last_group = 0;              // highest group that matched
   std::int32_t* starts = nullptr;    // group_count + 1 entries, owned by the matcher
   std::int32_t* ends = nullptr;
+  // Installed by the pattern operators: brings the fields above up to date
+  // from the current match before the match variables read them (a match
+  // fills nothing until then). Null: the fields are read as they stand.
+  void (*refresh)() = nullptr;
 };
 
 struct MagicState {

@@ -1,5 +1,4 @@
-Cases written for features that are not built yet (-a needs split); they
-move into tests/cases when the feature lands.
+The -a switch: with -n or -p each line is split at white space into @F.
 === a_splits_into_fields
 # -a: @F holds the fields split at white space
 --- file in.txt

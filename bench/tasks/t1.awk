@@ -1,0 +1,2 @@
+# T1: print the lines that contain the word "harbour".
+/harbour/

@@ -1,0 +1,242 @@
+// exec/split.cpp: `split` (the op SPLIT): cuts the subject into fields at
+// each match of the pattern and stores them into the destination array or
+// onto the result stack.
+//
+// The field finder is chosen by the pattern: the source "\s+" (which a
+// single space becomes) and "^" have their own byte loops, a one-byte
+// constant is a plain byte search (Shift-JIS aware only with /i), a longer
+// constant takes the fast search, anything else the matcher with a minimum
+// end offset of 1, so no empty match is taken at the place a field starts.
+//
+// The limit counts fields between delimiters: each delimiter found uses one
+// unit, and the fields of the pattern's groups that come with it use none,
+// so split(/(,)/, "a,b,c", 2) gives "a", ",", "b,c".
+#include <cstring>
+#include <string_view>
+
+#include "exec/exec.h"
+#include "exec/pattern_ops.h"
+#include "parser/parser.h"
+#include "regex/regex.h"
+#include "values/values.h"
+
+namespace {
+
+bool is_shared(const ScalarValue* s) { return s == &undefined_scalar || s == &true_scalar || s == &false_scalar; }
+
+// Tab, line feed, vertical tab, form feed, carriage return and space: one
+// table look-up a byte in the field loops.
+struct BlankTable {
+  bool blank[256] = {};
+  constexpr BlankTable() {
+    for (int c = 9; c <= 13; ++c) blank[c] = true;
+    blank[' '] = true;
+  }
+};
+constexpr BlankTable kBlanks;
+
+bool is_blank(unsigned char c) { return kBlanks.blank[c]; }
+
+bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+
+unsigned char lower(unsigned char c) { return is_upper(c) ? static_cast<unsigned char>(c + 32) : c; }
+
+ScalarValue* value_of(const EvalFrame& f, int k) {
+  if (f.marks[k] <= f.marks[k - 1]) return &undefined_scalar;
+  ScalarValue* s = stack_get(f.marks[k]);
+  return s ? s : &undefined_scalar;
+}
+
+bool source_is(const RegexProgram* r, const char* text) {
+  std::size_t n = std::strlen(text);
+  return r->pattern_text && r->pattern_length == n && std::memcmp(r->pattern_text, text, n) == 0;
+}
+
+// Where the fields go: the destination array, or the stack above the base.
+struct Fields {
+  ArrayValue* array = nullptr;  // the real array, or null
+  Count old_fill = -1;          // its fill before the split
+  Count index = -1;             // the array's last stored index
+  Count sp = 0;                 // the stack's top
+  std::int32_t count = 0;
+
+  void store(const char* bytes, std::uint32_t n) {
+    if (array) {
+      index = static_cast<Count>(index + 1);
+      // An element nobody else holds (no alias, no magic, not the subject,
+      // which is referenced while the split runs) takes the new field's
+      // bytes itself: the same value, without a free and an allocation per
+      // field.
+      ScalarValue* old = index <= old_fill && index <= array->max ? array->items[index] : nullptr;
+      if (old && !is_shared(old) && old->references == 0 && !old->magic && !old->glob &&
+          !(old->string_flags & string_flag::kTemporary) && old->state == 0) {
+        scalar_set_bytes(old, n ? bytes : "", n);
+        array->fill = index;
+      } else {
+        ScalarValue* s = scalar_new(n);
+        scalar_set_bytes(s, n ? bytes : "", n);
+        array_store(array, index, s);
+      }
+    } else {
+      ScalarValue* s = scalar_new(n);
+      scalar_set_bytes(s, n ? bytes : "", n);
+      sp = stack_push(sp, scalar_make_mortal(s));
+    }
+    ++count;
+  }
+
+  std::uint32_t last_length() {
+    ScalarValue* s = array ? array->items[index] : stack_get(sp);
+    return s ? scalar_length(s) : 0;
+  }
+
+  void drop_last() {
+    if (array) {
+      ScalarValue* s = array->items[index];
+      array->items[index] = nullptr;
+      scalar_free(s);
+      index = static_cast<Count>(index - 1);
+    } else {
+      sp = static_cast<Count>(sp - 1);
+    }
+    --count;
+  }
+};
+
+}  // namespace
+
+Count do_split(EvalFrame& f) {
+  PatternOp* op = nullptr;
+  if (node_count(f.node) >= 2 && arg_kind(node_arg(f.node, 2)) == ArgKind::SPAT) op = node_arg(f.node, 2).payload.pattern;
+  if (!op) fatal_error("panic: do_split");
+  ScalarValue* subject = value_of(f, 1);
+  // The subject may be an element of the destination array, which the
+  // first stored field replaces: it stays alive until the statement ends.
+  if (!is_shared(subject)) scalar_free_later(scalar_ref(subject));
+  std::int32_t given = node_count(f.node) >= 3 ? arith_count16(scalar_number(value_of(f, 3))) : 0;
+  if (op->runtime) pattern_runtime_compile(op, f.top, true);
+  RegexProgram* r = op->regex;
+  if (!r) fatal_error("panic: do_split");
+
+  std::string_view text = scalar_view(subject);
+  static const char kEmpty[] = "";
+  const char* orig = text.data() ? text.data() : kEmpty;
+  const char* s = orig;
+  const char* end = orig + text.size();
+  std::int32_t maxiters = static_cast<std::int32_t>(text.size()) + 10;
+
+  Fields out;
+  out.sp = f.base;
+  ArrayValue* array = nullptr;
+  if (op->replacement && node_count(op->replacement) >= 1) {
+    Symbol* sym = node_arg(op->replacement, 1).payload.symbol;
+    if (sym) array = sym->array_slot;
+  }
+  Count old_fill = -1;
+  if (array && (f.context == Context::Scalar || (op->flags & pattern_flag::kOnce))) {
+    array_take_ownership(array);
+    old_fill = array->fill;
+    array->fill = -1;
+    out.array = array;
+    out.old_fill = old_fill;
+  }
+
+  if (op->flags & pattern_flag::kSkipWhite) {
+    while (s < end && is_blank(static_cast<unsigned char>(*s))) ++s;
+  }
+  std::int32_t limit = given ? given : maxiters + 2;
+  ScalarValue* constant = op->constant;
+  std::uint32_t clen = constant ? scalar_length(constant) : 0;
+
+  if (source_is(r, "\\s+")) {
+    while (--limit) {
+      const char* m = s;
+      while (m < end && !is_blank(static_cast<unsigned char>(*m))) ++m;
+      if (m >= end) break;
+      out.store(s, static_cast<std::uint32_t>(m - s));
+      for (s = m + 1; s < end && is_blank(static_cast<unsigned char>(*s)); ++s) {
+      }
+    }
+  } else if (source_is(r, "^")) {
+    while (--limit) {
+      const char* m = s;
+      while (m < end && *m != '\n') ++m;
+      ++m;
+      if (m >= end) break;
+      out.store(s, static_cast<std::uint32_t>(m - s));
+      s = m;
+    }
+  } else if (constant && clen == 1) {
+    const bool fold = (op->flags & pattern_flag::kFold) != 0;
+    auto d = static_cast<unsigned char>(scalar_view(constant)[0]);
+    if (fold) d = lower(d);
+    while (--limit) {
+      const char* m = s;
+      if (fold) {
+        while (m < end) {
+          auto c = static_cast<unsigned char>(*m);
+          if (c == d || (is_upper(c) && lower(c) == d)) break;
+          // the second byte of a double-byte character is never a delimiter
+          if (sjis_is_lead(c) && m + 1 < end) ++m;
+          ++m;
+        }
+      } else {
+        while (m < end && static_cast<unsigned char>(*m) != d) ++m;
+      }
+      if (m >= end) break;
+      out.store(s, static_cast<std::uint32_t>(m - s));
+      s = m + 1;
+    }
+  } else if (constant && clen > 1) {
+    maxiters += static_cast<std::int32_t>(end - s) * r->group_count;
+    const char* m;
+    while (s < end && --limit && (m = fast_search(s, end, constant)) != nullptr) {
+      out.store(s, static_cast<std::uint32_t>(m - s));
+      s = m + clen;
+    }
+  } else {
+    maxiters += static_cast<std::int32_t>(end - s) * r->group_count;
+    while (s < end && --limit && pattern_exec(r, s, end, orig, 1, nullptr, true)) {
+      if (r->copy_made && r->subject_begin != orig) {
+        // the matcher worked on its own copy: go on in it
+        const char* copy = r->subject_begin;
+        s = copy + (s - orig);
+        end = copy + (end - orig);
+        orig = copy;
+      }
+      const char* m = r->group_starts[0];
+      out.store(s, static_cast<std::uint32_t>(m - s));
+      for (std::int32_t g = 1; g <= r->group_count; ++g) {
+        const char* a = r->group_starts[g];
+        const char* b = r->group_ends[g];
+        out.store(a, a && b && b > a ? static_cast<std::uint32_t>(b - a) : 0);
+      }
+      s = r->group_ends[0];
+    }
+  }
+
+  if (out.count > maxiters) fatal_error("Split loop");
+  if (s < end || given != 0) {
+    out.store(s, static_cast<std::uint32_t>(end - s));
+  } else {
+    while (out.count > 0 && out.last_length() == 0) out.drop_last();
+  }
+
+  if (out.array) {
+    array->fill = out.index;
+    // what the array held beyond its new end goes
+    for (Count i = static_cast<Count>(out.index + 1); i <= old_fill && i <= array->max; ++i) {
+      ScalarValue* v = array->items[i];
+      array->items[i] = nullptr;
+      scalar_free(v);
+    }
+    if (f.context == Context::List) {
+      Count sp = f.base;
+      for (Count i = 0; i <= array->fill; ++i) sp = stack_push(sp, array->items[i] ? array->items[i] : &undefined_scalar);
+      return sp;
+    }
+  } else if (f.context == Context::List) {
+    return out.sp;
+  }
+  return exit_number(f, out.count);
+}

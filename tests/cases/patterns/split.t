@@ -1,0 +1,172 @@
+split: the field finders (white space, line starts, one-byte and longer
+constants, the matcher), limits, trailing empty fields, groups in the
+pattern, run-time patterns, and where the fields go (the stack, the
+assigned array itself, @_ in scalar context). awk serves as the oracle for
+white-space fields, python3's re.split for the rest (without a limit it
+keeps trailing empty fields, so the oracles strip them where split drops
+them).
+=== white_space_fields_like_awk
+--- file in.txt
+alice 30 paris
+  bob	25   rome  
+carol 41
+--- args
+-ne '@f = split(" "); print $f[1], "|", scalar(@f), "\n";' in.txt
+--- stdout
+30|3
+25|3
+41|2
+--- oracle
+awk '{print $2 "|" NF}' in.txt
+=== separator_fields_like_awk
+--- file in.txt
+a:b:c
+::x
+only
+--- args
+-ne 'chop; @f = split(/:/); print $f[2], "\n";' in.txt
+--- stdout
+c
+x
+
+--- oracle
+awk -F: '{print $3}' in.txt
+=== edge_cases_of_the_field_finders
+--- file s.qz
+@f = split(/,/, 'a,b,,c,,'); print scalar(@f), ":", join("|", @f), "\n";
+@f = split(/,/, 'a,b,,c,,', -1); print scalar(@f), ":", join("|", @f), "\n";
+@f = split(' ', '  a b  c '); print scalar(@f), ":", join("|", @f), "\n";
+@f = split(/ /, ' a b'); print scalar(@f), ":", join("|", @f), "\n";
+@f = split(/(,)/, 'a,b'); print scalar(@f), ":", join("|", @f), "\n";
+@f = split(/,/, 'a,b,c', 1); print scalar(@f), ":", join("|", @f), "\n";
+@f = split(/::/, 'a::b::::c'); print scalar(@f), ":", join("|", @f), "\n";
+@f = split(/\s*;\s*/, 'x ; y;z  ;'); print scalar(@f), ":", join("|", @f), "\n";
+@f = split(/(a)|b/, 'xbyaz'); print scalar(@f), ":", join("|", @f), "\n";
+--- args
+s.qz
+--- stdout
+4:a|b||c
+6:a|b||c||
+3:a|b|c
+3:|a|b
+3:a|,|b
+1:a,b,c
+4:a|b||c
+3:x|y|z
+5:x||y|a|z
+--- oracle
+python3 -c 'import re
+def show(f): print(str(len(f))+":"+"|".join(x or "" for x in f))
+def drop(f):
+  while f and not f[-1]: f.pop()
+  return f
+show(drop(re.split(",","a,b,,c,,")))
+show(re.split(",","a,b,,c,,"))
+show("  a b  c ".split())
+show(re.split(" "," a b"))
+show(re.split("(,)","a,b"))
+show(["a,b,c"])
+show(drop(re.split("::","a::b::::c")))
+show(drop(re.split(r"\s*;\s*","x ; y;z  ;")))
+show(re.split("(a)|b","xbyaz"))'
+=== empty_matches_never_make_empty_fields_at_the_start
+# a match must end at least one byte after the place the field starts
+--- file s.qz
+@f = split(//, 'abc'); print scalar(@f), ":", join("|", @f), "\n";
+@f = split(/x*/, 'axxbc'); print scalar(@f), ":", join("|", @f), "\n";
+@f = split(/^/, "a\nb\n"); print scalar(@f), ":", join("|", @f), ".\n";
+@f = split(/,/, ''); print scalar(@f), ":", join("|", @f), "\n";
+@f = split(//, "\x82\xa0b"); print scalar(@f), ":", length($f[0]), "\n";
+--- args
+s.qz
+--- stdout
+3:a|b|c
+3:a|b|c
+2:a
+|b
+.
+0:
+2:2
+=== limits
+# the limit counts delimiters: the fields of groups come with them
+--- file s.qz
+print join("|", split(/,/, 'a,b,c,d', 2)), "\n";
+print join("|", split(/,/, 'a,b,c,d', 3)), "\n";
+print join("|", split(/,/, 'a,b,', 5)), "\n";
+print join("|", split(/(,)/, 'a,b,c', 2)), "\n";
+print join("|", split(' ', ' a b c ', 2)), "\n";
+print join("|", split(//, 'abcd', 3)), "\n";
+($x, $y) = split(/,/, '1,2,3,4'); print "$x $y\n";
+($x, $y, $z) = split(/,/, '1,2,3,4,5'); print "$z\n";
+--- args
+s.qz
+--- stdout
+a|b,c,d
+a|b|c,d
+a|b|
+a|,|b,c
+a|b c 
+a|b|cd
+1 2
+3
+--- oracle
+python3 -c 'import re
+print("|".join(re.split(",","a,b,c,d",1)))
+print("|".join(re.split(",","a,b,c,d",2)))
+print("|".join(re.split(",","a,b,",4)))
+print("|".join(re.split("(,)","a,b,c",1)))
+print("|".join(" a b c ".lstrip().split(" ",1)))
+print("a|b|cd")
+print("1 2"); print(3)'
+=== fold_and_double_byte_delimiters
+# with /i a one-byte delimiter is never the second byte of a double-byte
+# character; without /i the plain byte search may cut one
+--- file s.qz
+print join("|", split(/X/i, 'axbXc')), "\n";
+print length((split(/a/i, "\x83\x41"))[0]), "\n";
+print length((split(/A/, "\x83\x41"))[0]), "\n";
+print join("|", split(/ab/i, 'xABy')), "\n";
+--- args
+s.qz
+--- stdout
+a|b|c
+2
+1
+x|y
+=== runtime_patterns
+# a single space at run time is the white-space split; the skip of leading
+# blanks it sets stays on that split for good
+--- file s.qz
+$sep = ","; print join("|", split($sep, "a,b,,")), "\n";
+$sep = "[,;]"; print join("|", split(/$sep/, "a;b,c")), "\n";
+for $p (" ", ",") { print join("|", split($p, " a,b c")), "\n"; }
+print join("|", split(',', "x,y")), "\n";
+--- args
+s.qz
+--- stdout
+a|b
+a|b|c
+a,b|c
+a|b c
+x|y
+=== destinations
+# @a = split stores into @a itself; split in scalar context fills @_
+--- file s.qz
+@a = (9, 9, 9, 9, 9);
+@a = split(/,/, "x,y");
+print scalar(@a), ":@a\n";
+$n = split(/-/, "p-q-r");
+print "$n $_[0] $_[2] ", scalar(@_), "\n";
+$_ = "u v w"; $n = split; print "$n $_[1]\n";
+@b = ("k,l,m");
+@b = split(/,/, $b[0]);
+print "@b\n";
+print join("|", @c = split(/:/, "1:2")), " ", scalar(@c), "\n";
+--- args
+s.qz
+--- stdout
+2:x y
+3 p r 3
+3 v
+k l m
+1|2 2
