@@ -26,6 +26,7 @@
 #include "exec/exec.h"
 #include "io/io.h"
 #include "parser/parser.h"
+#include "regex/regex.h"
 #include "platform/platform.h"
 #include "values/values.h"
 

@@ -26,6 +26,7 @@
 #include "lexer/interp.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
+#include "regex/regex.h"
 #include "values/values.h"
 
 namespace {

@@ -397,15 +397,3 @@ Count do_rename(EvalFrame& f);
 Count do_mkdir(EvalFrame& f);
 Count do_rmdir(EvalFrame& f);     // no slot: $_
 
-// ---------------------------------------------------------------------------
-// --- pattern operators (pattern_ops.cpp, split.cpp, subst.cpp)
-//
-// MATCH/NMATCH, SPLIT, STUDY and SUBST/NSUBST. The N forms turn the result
-// into yes/no. The pattern operators own the last and the current pattern,
-// the hint left by a statement's quick check, and the study tables' use.
-Count do_match(EvalFrame& f);
-Count do_split(EvalFrame& f);
-Count do_study(EvalFrame& f);
-Count do_subst(EvalFrame& f);
-// Installs the short-cut hooks of g_exec_patterns (called by exec_init).
-void pattern_ops_init();

@@ -1253,6 +1253,7 @@ void tree_free(ExprNode* node) {
 
 void pattern_free(PatternOp* pattern) {
   if (!pattern) return;
+  pattern_forget(pattern);
   tree_free(pattern->runtime);
   tree_free(pattern->replacement);
   scalar_free(pattern->constant);

@@ -13,11 +13,13 @@ is a failure too.
 
     regex_diff.py --probe build/regex_probe [--count N] [--seed S] [--show N]
                   [--write-cases FILE]
+    regex_diff.py --probe - --write-seeds DIR [--count N]    (inputs for the fuzzer)
 
 Exit status 0 only when every case agrees.
 """
 import argparse
 import math
+import os
 import random
 import re
 import subprocess
@@ -118,6 +120,28 @@ class Assert:
 
     def sample(self, g):
         return b""
+
+
+class Anchor:
+    """"^" or "$" inside the pattern: never quantified."""
+
+    def __init__(self, text):
+        self.text = text
+
+    def render(self, py):
+        return self.text
+
+    width = False
+    quantifiable = False
+
+    def sample(self, g):
+        return b""
+
+
+def fast_repeat(piece):
+    """A single-position atom under "*", "+" or a count: the engine's counted
+    repeat, whose backing off knows about a "$" right after it."""
+    return not isinstance(piece.atom, Group) and piece.quant not in (None, "?")
 
 
 def class_char(c):
@@ -233,17 +257,7 @@ class Seq:
         self.pieces = pieces
 
     def render(self, py):
-        out = b""
-        for i, p in enumerate(self.pieces):
-            text = p.render(py)
-            # An octal escape must not run into a following digit: the engine
-            # reads up to three digits after "\0", Python two.
-            if text.startswith(b"\\0") and i + 1 < len(self.pieces):
-                following = self.pieces[i + 1].render(py)
-                if following[:1].isdigit():
-                    text = b"\\x%02x" % int(text[1:4], 8) + text[4:]
-            out += text
-        return out
+        return b"".join(p.render(py) for p in self.pieces)
 
     @property
     def width(self):
@@ -298,7 +312,7 @@ def choices_in_repeats(node, inside=False):
 PLAIN_CHARS = b"abcabcabcaxyAB_019 -"
 EXTRA_CHARS = b"\n\t\r\x0b\x0c.{}[]()|*+?^$\\,#~\x00"
 SUBJECT_COMMON = b"abcabcabcab"
-SUBJECT_EXTRA = b"ABCxy_019 \n\t\x0b\x0c\r-.{}[]()*+?|$^\\,#\x00\x08"
+SUBJECT_EXTRA = b"ABCxy_019 \n\t\x0b\x0c\r-.{}[]()*+?|$^\\,#\x00\x08\x1c\x7f"
 
 # Ranges that mean the same with and without case folding in both engines.
 FOLD_SAFE_RANGES = [
@@ -338,7 +352,7 @@ class Generator:
         if c == 0x0B:
             return b"\\x0b"
         if c == 0x00:
-            return r.choice([b"\\x00", b"\\000"])
+            return r.choice([b"\x00", b"\\x00", b"\\000", b"\\0"])
         if c == 0x07:
             return b"\\a"
         if c in PUNCT_ESCAPABLE and r.random() < 0.3:
@@ -394,7 +408,9 @@ class Generator:
             return Esc(byte(r.choice(b"wWsSdD")))
         if x < 0.80:
             return Assert(byte(r.choice(b"bB")))
-        if x < 0.83:
+        if x < 0.82:
+            return Anchor(r.choice([b"^", b"$"]))
+        if x < 0.85:
             return self.brace_lit()
         if depth < 3:
             return Group([self.seq(depth + 1) for _ in range(r.choice([1, 1, 2, 2, 3]))])
@@ -410,7 +426,7 @@ class Generator:
         q = r.choice(choices)
         if q in "*+?":
             return Piece(atom, q, q.encode())
-        n = r.randint(0, 3)
+        n = r.randint(0, 3) if r.random() < 0.9 else r.randint(4, 9)
         if q == "n":
             n = max(n, 1)
             return Piece(atom, (n, n), b"{%d}" % n)
@@ -422,10 +438,22 @@ class Generator:
     def seq(self, depth):
         r = self.rng
         count = r.choice([0, 1, 1, 2, 2, 3, 3, 4]) if depth > 0 else r.choice([1, 1, 2, 2, 3, 4, 5])
-        return Seq([self.quantify(self.atom(depth)) for _ in range(count)])
+        pieces = []
+        for _ in range(count):
+            atom = self.atom(depth)
+            # Left out (README.md): a "$" right after a counted repeat with
+            # more pattern behind it, which could match the final newline.
+            if isinstance(atom, Anchor) and atom.text == b"$" and pieces and fast_repeat(pieces[-1]):
+                atom = Anchor(b"^")
+            pieces.append(self.quantify(atom))
+        return Seq(pieces)
 
     def top(self):
         r = self.rng
+        if r.random() < 0.03:
+            # many groups in a row
+            groups = [Piece(Group([Seq([self.quantify(self.lit())])])) for _ in range(r.randint(10, 14))]
+            return Top([(False, Seq(groups), False)])
         branches = []
         for _ in range(r.choice([1, 1, 1, 1, 2, 2, 3])):
             branches.append((r.random() < 0.2, self.seq(0), r.random() < 0.2))
@@ -477,7 +505,7 @@ class Generator:
         subject can be split, so such patterns get short subjects."""
         ways = choices_in_repeats(tree)
         if ways == 0:
-            return 24
+            return 40
         return max(4, min(24, int(math.log(1e5) / math.log(ways + 1))))
 
     def case(self):
@@ -568,6 +596,33 @@ def fixed_cases():
     return c
 
 
+# Where the engine's rules and Python's part (README.md): the engine's answer
+# follows from its own rules, so these are checked against that answer (and
+# Python, for the record, says otherwise).
+RULE_CASES = [
+    # (flags, pattern, subject, the engine's line, the rule)
+    ("", b"x{0}", b"xxx", "M 0 0 3", "a written maximum of 0 means no limit"),
+    ("", b"x{3,0}", b"xxxx", "M 0 0 4", "a written maximum of 0 means no limit"),
+    ("", b"x{,2}", b"xx{,2}", "M 0 1 6", "a count needs digits before the comma, else it is literal"),
+    ("", b"{1}", b"{1}", "M 0 0 3", "a count with nothing before it is literal"),
+    ("", b"a*?", b"aa", "E /a*?/: nested *?+ in regexp", "no lazy quantifiers"),
+    ("", b"(a*)*", b"aa", "E /(a*)*/: regexp *+ operand could be empty", "loops need width"),
+    ("", b"(a|b*){2,}c", b"bc", "E /(a|b*){2,}c/: regexp *+ operand could be empty", "{n,} ends in a starred copy"),
+    ("", b"(a*|b){0,2}c", b"bc", "M 1 0 2 0 1", "counted copies, no zero-width iteration check"),
+    ("", b"[\\s]", b"\x0b", "N", "the class \\s lacks vertical tab (the atom has it)"),
+    ("", b"[\\W]", b"W", "M 0 0 1", "in a class \\W is the letter"),
+    ("i", b"[0-Z]", b"_", "M 0 0 1", "a folded range ending in A-Z also adds lower end to lowered upper end"),
+    ("m", b"^$", b"a\n", "N", "\"^\" never matches at the end of the text"),
+    ("", b"\\B", b"", "M 0 0 0", "\\B at the start of an empty subject"),
+    ("", b"[x\n]*$\n", b"x\n", "N", "before \"$\" a counted repeat keeps its full count"),
+    ("", b"(a)*\\1", b"aab", "M 1 0 2 1 2", "back references read group text left by failed paths"),
+    ("", b"\\10", b"\x08", "M 0 0 1", "\\10 with fewer than ten groups is octal"),
+    ("", b"\\b{2}", b"a", "M 0 0 0", "a counted \\b is copied"),
+    ("", b"\\v", b"v", "M 0 0 1", "an unknown escape is the byte itself"),
+    ("", b"\\e\\cA\\x4", b"\x1b\x01\x04", "M 0 0 3", "escapes Python lacks"),
+]
+
+
 # ---------------------------------------------------------------------------
 # Python's answer, in the probe's protocol.
 
@@ -597,12 +652,25 @@ def main():
     ap.add_argument("--seed", type=int, default=1988)
     ap.add_argument("--show", type=int, default=20, help="disagreements to print")
     ap.add_argument("--write-cases", help="also write the probe input to this file")
+    ap.add_argument("--write-seeds", help="write the generated cases as inputs of fuzz/regex_fuzz.cpp to this "
+                    "directory, and stop")
     args = ap.parse_args()
 
     g = Generator(args.seed)
-    cases = fixed_cases()
+    rules = [Case(f, 0, p, p, subject) for f, p, subject, _, _ in RULE_CASES]
+    cases = rules + fixed_cases()
     for _ in range(args.count):
         cases.append(g.case())
+
+    if args.write_seeds:
+        os.makedirs(args.write_seeds, exist_ok=True)
+        for i, c in enumerate(cases[len(rules):]):
+            if len(c.subject) > 64:
+                continue
+            settings = (1 if "i" in c.flags else 0) | (2 if "m" in c.flags else 0) | (i % 8) << 2
+            with open(os.path.join(args.write_seeds, "case%05d" % i), "wb") as f:
+                f.write(bytes([settings, c.pos]) + c.pattern + b"\0" + c.subject)
+        return 0
 
     text = "".join(c.probe_line() + "\n" for c in cases)
     if args.write_cases:
@@ -615,6 +683,15 @@ def main():
         return 1
 
     failures = []
+    for (_, _, _, expected, rule), case, ours in zip(RULE_CASES, rules, lines):
+        theirs, _ = python_line(case)
+        if ours != expected:
+            failures.append(("the engine breaks its rule: " + rule + "; expected " + expected, case, ours, theirs))
+        elif theirs == expected:
+            failures.append(("Python agrees, so this is no difference: " + rule, case, ours, theirs))
+    lines = lines[len(rules):]
+    cases = cases[len(rules):]
+
     tally = {"M": 0, "N": 0, "D": 0}
     for case, ours in zip(cases, lines):
         theirs, _ = python_line(case)
@@ -631,8 +708,9 @@ def main():
         else:
             failures.append(("results differ", case, ours, theirs))
 
-    print("%d cases: %d matched, %d did not match, %d ended at the recursion bound (long subjects), %d disagreed"
-          % (len(cases), tally["M"], tally["N"], tally["D"], len(failures)))
+    print("%d cases: %d matched, %d did not match, %d ended at the recursion bound (long subjects); "
+          "%d rule cases where the engine parts from Python; %d failures"
+          % (len(cases), tally["M"], tally["N"], tally["D"], len(rules), len(failures)))
     for why, case, ours, theirs in failures[: args.show]:
         print("--- " + why)
         print(describe(case, ours, theirs))

@@ -313,10 +313,14 @@ s.qz
 $h{k} = "aXa"; $h{k} =~ s/X/Y/; $a[2] = "pq"; $a[2] =~ s/q/QQ/;
 $u =~ s/^/new/; $v =~ s/x/y/;
 print "$h{k} $a[2] $u [$v]\n";
+# a substr in lvalue position passes the rewrite on to its source
+$x = "abcdef"; substr($x, 1, 3) =~ s/c/X/; $y = "abcdef"; substr($y, 1, 3) =~ s/c/XYZ/;
+$z = "abcdef"; $n = substr($z, 1, 3) =~ s/[bd]//g; print "$x $y $n $z\n";
 --- args
 s.qz
 --- stdout
 aYa pQQ new []
+abXdef abXYZdef 2 acef
 === set_magic_runs_on_every_rewrite
 # $, is a magic variable: print sees the rewritten separator
 --- file s.qz

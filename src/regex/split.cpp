@@ -1,4 +1,4 @@
-// exec/split.cpp: `split` (the op SPLIT): cuts the subject into fields at
+// regex/split.cpp: `split` (the op SPLIT): cuts the subject into fields at
 // each match of the pattern and stores them into the destination array or
 // onto the result stack.
 //
@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "exec/exec.h"
-#include "exec/pattern_ops.h"
+#include "regex/pattern_ops.h"
 #include "parser/parser.h"
 #include "regex/regex.h"
 #include "values/values.h"

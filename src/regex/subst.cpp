@@ -1,4 +1,4 @@
-// exec/subst.cpp: the substitution operator s/pattern/replacement/flags
+// regex/subst.cpp: the substitution operator s/pattern/replacement/flags
 // (SUBST, and NSUBST which answers yes/no). It rewrites the current lvalue
 // of the node and yields the number of replacements as a number.
 //
@@ -32,7 +32,7 @@
 #include <string>
 
 #include "exec/exec.h"
-#include "exec/pattern_ops.h"
+#include "regex/pattern_ops.h"
 #include "parser/parser.h"
 #include "regex/regex.h"
 #include "values/values.h"
@@ -239,6 +239,7 @@ Count do_subst(EvalFrame& f) {
       start = 0;
       begin = subject->buffer;
       length = subject->length;
+      if (!begin) fatal_error("panic: do_subst");
     }
     take_constant(&c, value, subject);
   }

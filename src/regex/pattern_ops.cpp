@@ -1,4 +1,4 @@
-// exec/pattern_ops.cpp: the match operator (MATCH, NMATCH) and `study`, and
+// regex/pattern_ops.cpp: the match operator (MATCH, NMATCH) and `study`, and
 // the pattern state every pattern operator shares: the last successful and
 // the current pattern, the hint of a statement's quick check, the run-time
 // compile of interpolated patterns, the constant pre-check, the position a
@@ -31,7 +31,7 @@
 // subject, also when a global match goes on from the previous end: "^" and
 // "\b" are judged there by the real byte before, never as if the subject
 // started at the previous end.
-#include "exec/pattern_ops.h"
+#include "regex/pattern_ops.h"
 
 #include <cstring>
 #include <string_view>
@@ -693,6 +693,20 @@ Count do_study(EvalFrame& f) {
   scalar_set_number(out, result);
   stack_set(static_cast<Count>(f.base + 1), out);
   return static_cast<Count>(f.base + 1);
+}
+
+void pattern_forget(PatternOp* pattern) {
+  if (!pattern) return;
+  if (g_patterns.last == pattern) g_patterns.last = nullptr;
+  if (g_patterns.current == pattern) {
+    g_patterns.current = nullptr;
+    changed();
+  }
+  auto kept = g_match.positions.find(pattern);
+  if (kept != g_match.positions.end()) {
+    position_clear(kept->second);
+    g_match.positions.erase(kept);
+  }
 }
 
 void pattern_ops_init() {

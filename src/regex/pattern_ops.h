@@ -1,4 +1,4 @@
-// exec/pattern_ops.h: what the match, split and substitution operators
+// regex/pattern_ops.h: what the match, split and substitution operators
 // share: the pattern state (the last successful pattern, the current
 // pattern whose regex the match variables read, the hint a statement's
 // quick check leaves), the run-time compile of an interpolated pattern, the
