@@ -6,15 +6,16 @@
 // subject). Settings bits: 0x01 fold case, 0x02 multi-line matching ($*),
 // 0x04 hints disabled, 0x08 Shift-JIS off, 0x10 safe base, 0x20 the script
 // reads $& (so a subject copy is made), 0x40 study the subject first, 0x80
-// repeat the subject into a long one (simple patterns only, see below).
+// repeat the subject into a long one (simple anchored patterns only, see
+// fuzz_linear).
 //
 // The pattern is compiled; when it compiles, it is run from the search start
 // and then, like a global match, again from each match end (a minimum end
 // offset of 1 after an empty match), a few times. Every position a match
 // reports must lie inside the text it refers to. Fatal errors unwind as
 // inside eval; "Recursion too deep" ends the run as the interpreter would
-// end the program. The matcher recurses once per node walked, so each input
-// runs on a thread with the interpreter's large stack.
+// end the program. The matcher recurses once per node walked, so the inputs
+// run on a worker thread with a stack as large as the interpreter's.
 //
 // The matcher backtracks without a step limit, as the system does, so the
 // subject is cut to a length at which even an exponential walk ends quickly:
@@ -25,9 +26,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "io/io.h"
@@ -40,7 +43,7 @@ namespace {
 
 constexpr std::size_t kLongestPattern = 4096;
 constexpr std::size_t kLongestSubject = 64;
-constexpr std::size_t kLongSubject = 20000;
+constexpr std::size_t kLongSubject = 40000;
 constexpr double kWalkBudget = 2e6;
 constexpr int kGlobalRuns = 8;
 constexpr std::size_t kFuzzStack = 512u * 1024u * 1024u;
@@ -90,12 +93,19 @@ double fuzz_branching(const std::string& pattern) {
   return choices * copies;
 }
 
-// Alternatives and quantifiers in the pattern: a long subject is used only
-// when there is at most one.
-int fuzz_choices(const std::string& pattern) {
-  int n = 0;
-  for (char c : pattern) n += c == '|' || c == '*' || c == '+' || c == '?' || c == '{';
-  return n;
+// A long subject is used only where the walk stays linear: the pattern is
+// anchored at its start (with multi-line matching off only the start is
+// tried, and without hints every later start fails at once), has no
+// alternative and at most one quantifier. Such a pattern can still nest a
+// loop iteration per subject byte, which is what the recursion bound is for.
+bool fuzz_linear(const std::string& pattern) {
+  if (pattern.empty() || pattern[0] != '^') return false;
+  int quantifiers = 0;
+  for (char c : pattern) {
+    if (c == '|') return false;
+    quantifiers += c == '*' || c == '+' || c == '?' || c == '{';
+  }
+  return quantifiers <= 1;
 }
 
 void fuzz_check(const RegexProgram* program, const char* begin, std::size_t length, const char* search_start) {
@@ -159,9 +169,36 @@ void fuzz_run(const FuzzInput& in) {
   g_diag.depth = 0;
 }
 
-void* fuzz_thread(void* data) {
-  fuzz_run(*static_cast<const FuzzInput*>(data));
-  return nullptr;
+// The worker thread with the large stack runs every input; the fuzzer's
+// thread hands each one over and waits for it. (A thread per input would
+// spend most of the time making and unmapping its stack.)
+struct FuzzWorker {
+  std::mutex lock;
+  std::condition_variable changed;
+  const FuzzInput* pending = nullptr;
+  bool started = false;
+};
+FuzzWorker g_worker;
+
+void* fuzz_worker(void*) {
+  std::unique_lock<std::mutex> hold(g_worker.lock);
+  for (;;) {
+    g_worker.changed.wait(hold, [] { return g_worker.pending != nullptr; });
+    fuzz_run(*g_worker.pending);
+    g_worker.pending = nullptr;
+    g_worker.changed.notify_all();
+  }
+}
+
+void fuzz_start_worker() {
+  pthread_attr_t attributes;
+  pthread_t thread;
+  if (pthread_attr_init(&attributes) != 0 || pthread_attr_setstacksize(&attributes, kFuzzStack) != 0 ||
+      pthread_create(&thread, &attributes, fuzz_worker, nullptr) != 0) {
+    __builtin_trap();
+  }
+  pthread_attr_destroy(&attributes);
+  g_worker.started = true;
 }
 
 }  // namespace
@@ -191,7 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t longest = static_cast<std::size_t>(std::log(kWalkBudget) / std::log(branching));
   if (longest > kLongestSubject) longest = kLongestSubject;
   if (longest < 1) longest = 1;
-  if ((in.settings & 0x80) && fuzz_choices(in.pattern) <= 1 && !in.subject.empty()) {
+  if ((in.settings & 0x80) && fuzz_linear(in.pattern) && !in.subject.empty()) {
+    in.settings &= static_cast<std::uint8_t>(~0x02);
     std::string unit = in.subject.substr(0, kLongestSubject);
     in.subject.clear();
     while (in.subject.size() + unit.size() <= kLongSubject) in.subject += unit;
@@ -199,12 +237,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in.subject.resize(longest);
   }
 
-  pthread_attr_t attributes;
-  pthread_t thread;
-  if (pthread_attr_init(&attributes) == 0 && pthread_attr_setstacksize(&attributes, kFuzzStack) == 0 &&
-      pthread_create(&thread, &attributes, fuzz_thread, &in) == 0) {
-    pthread_join(thread, nullptr);
-  }
-  pthread_attr_destroy(&attributes);
+  if (!g_worker.started) fuzz_start_worker();
+  std::unique_lock<std::mutex> hold(g_worker.lock);
+  g_worker.pending = &in;
+  g_worker.changed.notify_all();
+  g_worker.changed.wait(hold, [] { return g_worker.pending == nullptr; });
   return 0;
 }

@@ -369,7 +369,7 @@ Decision decide_read(Activation& a, bool indirect) {
   if (handle) g_magic.last_read = handle;
   a.newsp = -2;
   if (io && io->in_stream) {
-    Symbol* underscore = symbol_lookup("_", lookup_flag::kCreate);
+    Symbol* underscore = symbol_underscore();
     ScalarValue* line = underscore->scalar_slot;
     // at the end of each argument file the next one is opened and read;
     // after the last the handle is closed and marked for a restart

@@ -581,7 +581,7 @@ ExprNode* grep_test(ExprNode* node) {
 Count do_grep(EvalFrame& f) {
   std::int32_t m0 = f.marks[0], m1 = f.marks[1], m2 = f.marks[2];
   ExprNode* test = grep_test(f.node);
-  Symbol* underscore = symbol_lookup("_", lookup_flag::kCreate);
+  Symbol* underscore = symbol_underscore();
   std::vector<const ScalarValue*> constants;
   if (node_count(f.node) >= 2) collect_constants(node_arg(f.node, 2), constants);
   // the values $_ will alias; copies stand in for constants and holes

@@ -56,7 +56,7 @@ ScalarValue* last_of(const EvalFrame& f, int i) {
 // of `$_` when the node was built without arguments.
 ScalarValue* operand_or_default(const EvalFrame& f) {
   if (slot_count(f) >= 1) return value(f, 1);
-  Symbol* s = symbol_lookup("_", lookup_flag::kCreate);
+  Symbol* s = symbol_underscore();
   return s && s->scalar_slot ? s->scalar_slot : &undefined_scalar;
 }
 

@@ -685,7 +685,7 @@ Count do_study(EvalFrame& f) {
   if (node_count(f.node) >= 1) {
     subject = value_of(f, 1);
   } else {
-    Symbol* s = symbol_lookup("_", lookup_flag::kCreate);
+    Symbol* s = symbol_underscore();
     subject = s && s->scalar_slot ? s->scalar_slot : &undefined_scalar;
   }
   int result = is_shared(subject) ? 0 : study_subject(subject, g_lex.fold_seen);

@@ -194,9 +194,19 @@ void symbol_init() {
   g_symbols.current_package = table;
   g_symbols.current_package_name = "main";
   g_symbols.generated = 0;
+  g_symbols.underscore = nullptr;
+  g_symbols.underscore_table = nullptr;
   Symbol* self = symbol_lookup("_main", lookup_flag::kCreate | lookup_flag::kUsedMore);
   self->hash_slot = table;
   magic_init();
+}
+
+Symbol* symbol_underscore() {
+  if (!g_symbols.underscore || g_symbols.underscore_table != g_symbols.main_table) {
+    g_symbols.underscore = symbol_lookup("_", lookup_flag::kCreate);
+    g_symbols.underscore_table = g_symbols.main_table;
+  }
+  return g_symbols.underscore;
 }
 
 Symbol* symbol_lookup(const char* name, int flags) {

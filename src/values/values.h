@@ -360,6 +360,10 @@ struct SymbolState {
   bool all_symbols = false;                // eval, require, format or do FILE seen
   std::int32_t generated = 0;              // _GEN_%d counter
   LineNumber typo_line = 0;                // the line typo_check is reporting
+  // The main `_` symbol, cached for the per-line paths (a body never
+  // moves); valid while main_table is the table it was found in.
+  Symbol* underscore = nullptr;
+  SymbolTable* underscore_table = nullptr;
   // Hooks installed by the subsystems that own the pieces; while one is
   // unset its owner has not landed and the objects concerned stay alive.
   // The save stack: takes a detached copy of a body's slots (holder null,
@@ -378,6 +382,8 @@ extern SymbolState g_symbols;
 
 void symbol_init();
 Symbol* symbol_lookup(const char* name, int flags);
+// The symbol of `$_` (created when missing), without a table lookup.
+Symbol* symbol_underscore();
 Symbol* symbol_array(Symbol* s);
 Symbol* symbol_hash(Symbol* s);
 // Gives the symbol a handle record (zero-filled, page length 60) if it has none.

@@ -440,7 +440,9 @@ class ParseList : public Interp {
     g_interp.evaluate_list_hook = fake_evaluate;
     g_interp.eval_entry_push = fake_push;
     g_interp.eval_entry_pop = fake_pop;
-    if (!g_lex.buffer) g_lex.buffer = scalar_new(0);
+    // Earlier tests may have freed the buffer they lexed from while g_lex
+    // still points at it: start from a buffer of our own.
+    g_lex.buffer = scalar_new(0);
     scalar_set_string(g_lex.buffer, "lexer line\n");
     g_lex.position = 2;
     g_lex.end = 11;
