@@ -165,6 +165,25 @@ const char* table_search(const char* begin, const char* from, const char* end, c
     }
     return nullptr;
   }
+  if (!fold) {
+    // Candidates come from the C library's byte search for the needle's
+    // rarest byte: every occurrence has that byte at the same place, so the
+    // candidates arrive in increasing order and the first full match is the
+    // leftmost one, as with the table walk; a candidate on a second byte is
+    // passed over exactly as the walk does.
+    std::ptrdiff_t k = needle->state;
+    if (k >= n || word[k] != needle->rare) k = 0;
+    const Byte rare = word[k];
+    const char* p = from;
+    while (end - p >= n) {
+      const void* hit = std::memchr(p + k, rare, static_cast<std::size_t>(end - p - k - (n - 1 - k)) );
+      if (!hit) return nullptr;
+      p = static_cast<const char*>(hit) - k;
+      if (std::memcmp(p, word, static_cast<std::size_t>(n)) == 0 && !walk.second(p)) return p;
+      ++p;
+    }
+    return nullptr;
+  }
   const Byte* table = skip_table(needle);
   std::ptrdiff_t i = (from - begin) + n - 1;  // the candidate's last byte
   while (i < length) {
