@@ -407,3 +407,16 @@ s.qz
 [][1]
 n
 y
+=== runtime_global_restart_judges_anchors_from_the_subject_start
+# A global search goes on from the previous end, but "^" and "\b" are still
+# judged against the real subject, for run-time patterns as for fixed ones.
+--- file t.sk
+$_ = "aab"; $p = "^a"; @x = /$p/g; print scalar(@x), ":@x\n";
+$_ = "xx"; $p = '\bx'; $n = 0;
+while (/$p/g) { $n++; last if $n > 5; }
+print "$n\n";
+--- args
+t.sk
+--- stdout
+1:a
+1
