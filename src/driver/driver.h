@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "parser/parser.h"
 #include "skua.h"
 
 struct DriverSettings {
@@ -70,3 +72,27 @@ void startup_prepare(int argc, char** argv, char** envp);
 // nothing more is to be read from it. `from_hashbang` selects the rules of
 // the "#!" line.
 const char* process_switch(const char* text, bool from_hashbang);
+
+// ---------------------------------------------------------------------------
+// Code compiled and run at run time (run_code.cpp).
+
+// Installs the unwinding of fatal errors into eval (g_diag) and the
+// "_EVAL_" entries of the interpolation parser (g_interp); exec_init calls it.
+void run_code_init();
+
+// eval STRING (kind EVAL), do FILE (DOFILE) and require (REQUIRE): compiles
+// the text, or the file that the text names, in `package` and runs it in
+// `context`; the results stand above marks[0] and the new top is returned.
+// A failure leaves its message in $@ and yields the undefined value (scalar
+// context) or nothing; for require it is a fatal error. With `kept_tree`
+// set (the once-compiled s///e replacement) a string's tree is not cached
+// but handed over: *kept_tree gets it (null when it did not compile), and
+// the caller owns it from then on.
+Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_tree, Context context,
+               const Count* marks);
+// eval BLOCK: runs the statement list under the protection of eval.
+Count run_block(Command* list, Context context, const Count* marks);
+// Stores the lines of `text` (each with its newline; a last line without
+// one as it is) in the array from index 1 on: the debugger's copy of an
+// eval string.
+void save_lines(ArrayValue* array, std::string_view text);

@@ -963,6 +963,7 @@ void exec_init() {
   if (!g_statements.chop_result) g_statements.chop_result = scalar_new(0);
   eval_init();
   pattern_ops_init();
+  run_code_init();
 }
 
 Count cmd_exec(Command* list, Context context, Count sp) {

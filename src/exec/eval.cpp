@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/driver.h"
 #include "exec/exec.h"
 #include "lexer/interp.h"
 #include "parser/parser.h"
@@ -527,6 +528,39 @@ Count reset(EvalFrame& f) {
   return exit_number(f, 1);
 }
 
+// eval, do FILE and require: the text or file name is the first value, or
+// `$_` when there is none.
+ScalarValue* code_text(const EvalFrame& f) {
+  if (node_count(f.node) >= 1 && arg_kind(node_arg(f.node, 1)) != ArgKind::A_NULL) {
+    return value_at(count_of(f.base + 1));
+  }
+  return symbol_value(symbol_underscore());
+}
+
+SymbolTable* statement_package() {
+  Command* statement = g_parser.current;
+  return statement && statement->package ? statement->package : g_symbols.current_package;
+}
+
+// `eval` of a constant text compiles it once: the node becomes a TRY of the
+// compiled statements. A nested evaluation of the same node may have done
+// so already; then the newer tree is not needed.
+Count eval_once(EvalFrame& f) {
+  Command* tree = nullptr;
+  Count top = run_code(code_text(f), Op::EVAL, statement_package(), &tree, f.context, f.marks);
+  if (!tree) return top;
+  ExprArg& slot = node_arg(f.node, 1);
+  if (node_op(f.node) != Op::EVALONCE || arg_kind(slot) != ArgKind::SINGLE) {
+    stmt_list_free(tree);
+    return top;
+  }
+  scalar_free(slot.payload.scalar);
+  slot.payload.cmd = tree;
+  slot.kind = static_cast<std::uint16_t>(static_cast<std::uint16_t>(ArgKind::CMD) | kDontEvaluate);
+  node_set_op(f.node, Op::TRY);
+  return top;
+}
+
 InterpValues evaluate_list(ExprNode* list, Count base) {
   Count top = evaluate(list, Context::List, base);
   for (Count i = count_of(base + 1); i <= top; ++i) {
@@ -807,9 +841,11 @@ Count compute(EvalFrame& f) {
     case Op::EVAL:
     case Op::DOFILE:
     case Op::REQUIRE:
+      return run_code(code_text(f), f.op, statement_package(), nullptr, f.context, f.marks);
     case Op::EVALONCE:
+      return eval_once(f);
     case Op::TRY:
-      unsupported(f);
+      return run_block(node_arg(f.node, 1).payload.cmd, f.context, f.marks);
 
     // pattern operators
     case Op::MATCH:

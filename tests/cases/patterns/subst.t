@@ -348,3 +348,56 @@ s.qz
 1 \x95\x5Ca-b
 2 -\x82\xA0-
 3 <<<
+=== e_flag_evaluates_the_replacement_per_match
+# the replacement is code, compiled once and run after each match with that
+# match's $1; a match inside it does not disturb the substitution's own
+--- file s.qz
+$_ = "a12b3c"; $n = s/(\d+)/$1*2/eg; print "$n $_\n";
+$_ = "ab cde"; s/(\w+)/length($1)/eg; print "$_\n";
+$_ = "x"; s/x/'$y'/e; print "$_\n";
+$i = 0; $_ = "aaa"; s/a/++$i/eg; print "$_\n";
+$_ = "a1b2"; s#(\d)#"q$1" =~ /(q.)/; $1#eg; print "$_ $1\n";
+--- args
+s.qz
+--- stdout
+2 a24b6c
+2 3
+$y
+123
+aq1bq2 2
+--- oracle
+python3 -c 'import re,itertools
+r=re.subn(r"(\d+)", lambda m: str(int(m.group(1))*2), "a12b3c"); print(r[1], r[0])
+print(re.sub(r"(\w+)", lambda m: str(len(m.group(1))), "ab cde"))
+print(re.sub("x", lambda m: "$y", "x"))
+c=itertools.count(1); print(re.sub("a", lambda m: str(next(c)), "aaa"))
+print(re.sub(r"(\d)", lambda m: "q"+m.group(1), "a1b2"), "2")'
+=== e_flag_replacement_that_changes_the_subject
+# the matches run over the text as it was; the rebuilt text replaces
+# whatever the replacement stored in the subject meanwhile
+--- file s.qz
+$_ = "abcb"; $n = s/b/$_ = "zz"; "B"/eg; print "$n $_\n";
+for $w ("3", "40") { $_ = "n=N"; s/N/$w+1/e; print "$_\n"; }
+--- args
+s.qz
+--- stdout
+2 aBcB
+n=4
+n=41
+--- oracle
+python3 -c 'import re
+r=re.subn("b", lambda m: "B", "abcb"); print(r[1], r[0])
+[print(re.sub("N", lambda m: str(int(w)+1), "n=N")) for w in ("3","40")]'
+=== e_flag_errors_go_to_the_error_variable
+# a replacement that does not compile or dies is caught like eval: it
+# counts as a replacement by the empty string
+--- file s.qz
+$_ = "xay"; $n = s/a/1 +/e; print "$n [$_] $@";
+$_ = "x1y"; $n = s/(\d)/die "no $1\n"/e; print "$n [$_] $@";
+$_ = "k"; s/k/die "at"/e; print $@;
+--- args
+s.qz
+--- stdout
+1 [xy] parse error in file (eval) at line 1, next 2 tokens "+;"
+1 [xy] no 1
+at at (eval) line 1.
