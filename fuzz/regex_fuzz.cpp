@@ -12,15 +12,20 @@
 // The pattern is compiled; when it compiles, it is run from the search start
 // and then, like a global match, again from each match end (a minimum end
 // offset of 1 after an empty match), a few times. Every position a match
-// reports must lie inside the text it refers to. Fatal errors unwind as
-// inside eval; "Recursion too deep" ends the run as the interpreter would
-// end the program. The matcher recurses once per node walked, so the inputs
-// run on a worker thread with a stack as large as the interpreter's.
+// reports must lie inside the text it refers to. Then a plain run, one
+// without the search hints and one after `study` must give the same answer
+// (unless the pattern has back references, see fuzz_run).
+// Fatal errors unwind as inside eval; "Recursion too deep" ends the run as
+// the interpreter would end the program. The matcher recurses once per node
+// walked, so the inputs run on a worker thread with a stack as large as the
+// interpreter's.
 //
 // The matcher backtracks without a step limit, as the system does, so the
-// subject is cut to a length at which even an exponential walk ends quickly:
-// the more alternatives, quantifiers and counted copies the pattern holds,
-// the shorter the subject.
+// subject is cut to a length at which even an exponential walk ends quickly
+// (FuzzCost): the more alternatives, quantifiers and counted copies the
+// pattern holds, the shorter the subject; a pattern whose walk could be too
+// long even over an empty subject (many copies of a group that matches the
+// empty string in several ways) is only compiled.
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -32,6 +37,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "io/io.h"
 #include "regex/regex.h"
@@ -44,7 +50,7 @@ namespace {
 constexpr std::size_t kLongestPattern = 4096;
 constexpr std::size_t kLongestSubject = 64;
 constexpr std::size_t kLongSubject = 40000;
-constexpr double kWalkBudget = 2e6;
+constexpr double kWalkBits = 25;  // about 3e7 steps
 constexpr int kGlobalRuns = 8;
 constexpr std::size_t kFuzzStack = 512u * 1024u * 1024u;
 
@@ -53,6 +59,7 @@ struct FuzzInput {
   std::size_t position = 0;
   std::string pattern;
   std::string subject;
+  bool compile_only = false;  // even an empty subject could take too long
 };
 
 bool g_ready = false;
@@ -74,23 +81,105 @@ void fuzz_prepare() {
   g_ready = true;
 }
 
-// How many ways a walk may branch at each subject byte, roughly: every
-// alternative and quantifier is a choice, and counted copies multiply.
-double fuzz_branching(const std::string& pattern) {
-  double choices = 2;
-  double copies = 1;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    if (c == '|' || c == '*' || c == '+' || c == '?') choices += 1;
-    if (c == '{' || c == ',') {
-      double n = 0;
-      std::size_t j = i + 1;
-      for (; j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9' && n < 1e6; ++j) n = n * 10 + (pattern[j] - '0');
-      if (j > i + 1) copies *= n + 1;
-    }
-    if (copies > 1e9) copies = 1e9;
+// An upper bound, in bits, of the paths a backtracking walk may take over a
+// subject of n bytes: alternatives add their paths, a sequence multiplies
+// them, a counted repeat of one character has n + 2 counts to try, and a
+// group under "*" or "+" chooses again at each of up to n + 1 iterations,
+// under {k,m} at each of its m copies. Rough (escapes and classes are
+// skipped, Shift-JIS is ignored), and meant only to keep every input quick.
+struct FuzzCost {
+  const std::string& p;
+  double n;
+  std::size_t i = 0;
+
+  static double add(double a, double b) {  // log2(2^a + 2^b)
+    const double high = a > b ? a : b;
+    const double low = a > b ? b : a;
+    return high + std::log2(1 + std::exp2(low - high));
   }
-  return choices * copies;
+  bool at(char c) const { return i < p.size() && p[i] == c; }
+  // A count "{k}", "{k,}" or "{k,m}" at i; false (i unchanged) otherwise.
+  bool count(double* k, double* m, bool* open) {
+    std::size_t j = i + 1;
+    auto number = [&](double* v) {
+      const std::size_t from = j;
+      *v = 0;
+      while (j < p.size() && p[j] >= '0' && p[j] <= '9') *v = *v * 10 + (p[j++] - '0');
+      return j > from;
+    };
+    if (!number(k)) return false;
+    *open = false;
+    *m = *k;
+    if (j < p.size() && p[j] == ',') {
+      ++j;
+      if (!number(m)) *open = true;
+    }
+    if (j >= p.size() || p[j] != '}') return false;
+    if (*m == 0) *open = true;  // a maximum of 0 has no limit
+    i = j + 1;
+    return true;
+  }
+  double piece() {
+    double a = 0;
+    bool group = false;
+    if (at('(')) {
+      ++i;
+      a = alternatives();
+      if (at(')')) ++i;
+      group = true;
+    } else if (at('[')) {
+      ++i;
+      if (at('^')) ++i;
+      if (at(']')) ++i;
+      while (i < p.size() && p[i] != ']') i += p[i] == '\\' ? 2 : 1;
+      ++i;
+    } else {
+      i += at('\\') ? 2 : 1;
+    }
+    for (;;) {
+      double k = 0, m = 0;
+      bool open = false;
+      if (at('*') || at('+')) {
+        ++i;
+        a = group ? add(a, 0) * (n + 1) : a + std::log2(n + 2);
+      } else if (at('?')) {
+        ++i;
+        a = add(a, 0);
+      } else if (at('{') && count(&k, &m, &open)) {
+        const double copies = open ? k + n + 1 : m;
+        a = group ? add(a, 0) * copies : a + std::log2((open ? n : m - k) + 2);
+      } else {
+        return a;
+      }
+      group = true;
+    }
+  }
+  double branch() {
+    double cost = 0;
+    while (i < p.size() && !at('|') && !at(')')) cost += piece();
+    return cost;
+  }
+  double alternatives() {
+    double cost = branch();
+    while (at('|')) {
+      ++i;
+      cost = add(cost, branch());
+    }
+    return cost;
+  }
+  double whole() {
+    double cost = 0;
+    while (i < p.size()) {
+      cost = add(cost, alternatives());
+      if (at(')')) ++i;  // unmatched: the compile refuses it anyway
+    }
+    return cost + std::log2(n + 1);
+  }
+};
+
+double fuzz_cost(const std::string& pattern, std::size_t subject_length) {
+  FuzzCost cost{pattern, static_cast<double>(subject_length)};
+  return cost.whole();
 }
 
 // A long subject is used only where the walk stays linear: the pattern is
@@ -121,6 +210,61 @@ void fuzz_check(const RegexProgram* program, const char* begin, std::size_t leng
   if (!program->copy_made && program->group_starts[0] < search_start) __builtin_trap();
 }
 
+// One plain run (safe base, minimum end offset 0) of the pattern compiled
+// with or without hints, on the subject as it is or after `study`: -2 when
+// it did not compile, -3 when it stopped with a fatal error, -1 no match,
+// else the positions of the match and its groups as offsets.
+std::vector<long> fuzz_plain_run(const FuzzInput& in, bool hints_disabled, bool study) {
+  const bool saved_hints = g_regex.hints_disabled, saved_study = g_regex.uses_study;
+  g_regex.hints_disabled = hints_disabled;
+  g_regex.uses_study = study;
+  std::string pattern = in.pattern;
+  RegexProgram* program = nullptr;
+  try {
+    program = regex_compile(pattern.data(), pattern.data() + pattern.size(), in.settings & 0x01);
+  } catch (const EvalUnwind&) {
+  } catch (const ProgramExit&) {
+  }
+  g_regex.hints_disabled = saved_hints;
+  g_regex.uses_study = saved_study;
+  if (!program) return {-2};
+  ScalarValue* subject = scalar_new(static_cast<std::uint32_t>(in.subject.size() + 1));
+  scalar_set_bytes(subject, in.subject.data(), static_cast<std::uint32_t>(in.subject.size()));
+  const char* begin = subject->buffer;
+  const std::size_t length = in.subject.size();
+  const std::size_t at = in.position % (length + 1);
+  std::vector<long> result;
+  try {
+    ScalarValue* studied = study && study_subject(subject, true) && at == 0 ? subject : nullptr;
+    if (!regex_exec(program, begin + at, begin + length, begin, 0, studied, true)) {
+      result.push_back(-1);
+    } else {
+      const char* base = program->copy_made ? program->subject_begin : begin;
+      for (std::uint16_t g = 0; g <= program->group_count; ++g) {
+        result.push_back(program->group_starts[g] ? program->group_starts[g] - base : -1);
+        result.push_back(program->group_ends[g] ? program->group_ends[g] - base : -1);
+      }
+    }
+  } catch (const EvalUnwind&) {
+    result.assign(1, -3);
+  } catch (const ProgramExit&) {
+    result.assign(1, -3);
+  }
+  if (study) study_release();
+  regex_free(program);
+  scalar_free(subject);
+  return result;
+}
+
+// "\1" to "\9" anywhere (also where it is something else: a class member,
+// a longer octal number).
+bool fuzz_back_reference(const std::string& pattern) {
+  for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
+    if (pattern[i] == '\\' && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') return true;
+  }
+  return false;
+}
+
 void fuzz_run(const FuzzInput& in) {
   const std::uint8_t f = in.settings;
   g_regex.hints_disabled = f & 0x04;
@@ -137,8 +281,8 @@ void fuzz_run(const FuzzInput& in) {
   } catch (const EvalUnwind&) {
   } catch (const ProgramExit&) {
   }
-  if (program) {
-    if (pattern != in.pattern) __builtin_trap();  // the pattern text must be restored
+  if (program && pattern != in.pattern) __builtin_trap();  // the pattern text must be restored
+  if (program && !in.compile_only) {
     ScalarValue* subject = scalar_new(static_cast<std::uint32_t>(in.subject.size() + 1));
     scalar_set_bytes(subject, in.subject.data(), static_cast<std::uint32_t>(in.subject.size()));
     const char* begin = subject->buffer;
@@ -162,8 +306,17 @@ void fuzz_run(const FuzzInput& in) {
     } catch (const ProgramExit&) {
     }
     if (f & 0x40) study_release();
-    regex_free(program);
     scalar_free(subject);
+  }
+  const bool compiled = program != nullptr;
+  if (program) regex_free(program);
+  // The hints and the study tables only choose which starts are tried: with
+  // and without them the answer is the same. Not with back references: they
+  // read the tentative group positions that earlier tries of the same call
+  // left, so which tries ran is part of their answer.
+  if (compiled && !in.compile_only && !fuzz_back_reference(in.pattern)) {
+    const std::vector<long> plain = fuzz_plain_run(in, false, false);
+    if (plain != fuzz_plain_run(in, true, false) || plain != fuzz_plain_run(in, false, true)) __builtin_trap();
   }
   g_diag.in_eval = 0;
   g_diag.depth = 0;
@@ -178,7 +331,8 @@ struct FuzzWorker {
   const FuzzInput* pending = nullptr;
   bool started = false;
 };
-FuzzWorker g_worker;
+// Never destroyed: at exit the worker still waits on the condition.
+FuzzWorker& g_worker = *new FuzzWorker;
 
 void* fuzz_worker(void*) {
   std::unique_lock<std::mutex> hold(g_worker.lock);
@@ -224,17 +378,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (in.pattern.size() > kLongestPattern) return 0;
 
-  const double branching = fuzz_branching(in.pattern);
-  std::size_t longest = static_cast<std::size_t>(std::log(kWalkBudget) / std::log(branching));
-  if (longest > kLongestSubject) longest = kLongestSubject;
-  if (longest < 1) longest = 1;
   if ((in.settings & 0x80) && fuzz_linear(in.pattern) && !in.subject.empty()) {
     in.settings &= static_cast<std::uint8_t>(~0x02);
     std::string unit = in.subject.substr(0, kLongestSubject);
     in.subject.clear();
     while (in.subject.size() + unit.size() <= kLongSubject) in.subject += unit;
-  } else if (in.subject.size() > longest) {
+  } else {
+    std::size_t longest = in.subject.size() < kLongestSubject ? in.subject.size() : kLongestSubject;
+    while (longest > 0 && fuzz_cost(in.pattern, longest) > kWalkBits) --longest;
     in.subject.resize(longest);
+    in.compile_only = fuzz_cost(in.pattern, longest) > kWalkBits;
   }
 
   if (!g_worker.started) fuzz_start_worker();

@@ -207,7 +207,9 @@ const char* tail_search(const char* begin, const char* end, const ScalarValue* n
   if (n > length) return nullptr;
   const Byte* text = bytes_of(begin);
   const Byte* word = bytes_of(needle->buffer);
-  const bool before_newline = text[length - 1] == '\n' && word[n - 1] != '\n' && length > n;
+  // One byte earlier also when the needle itself ends in a newline: "a\n$"
+  // matches "a\n\n", where "$" stands before the final newline.
+  const bool before_newline = text[length - 1] == '\n' && length > n;
   if (is_folded(needle)) {
     return table_search(begin, end - n - (before_newline ? 1 : 0), end, needle);
   }

@@ -257,7 +257,16 @@ class Seq:
         self.pieces = pieces
 
     def render(self, py):
-        return b"".join(p.render(py) for p in self.pieces)
+        out = b""
+        for i, p in enumerate(self.pieces):
+            text = p.render(py)
+            # A short octal escape would take a following digit into its
+            # number (in both engines), so that spelling is kept apart.
+            if text.startswith(b"\\0") and not text[2:3].isdigit() and i + 1 < len(self.pieces):
+                if self.pieces[i + 1].render(py)[:1].isdigit():
+                    text = b"\\x00" + text[2:]
+            out += text
+        return out
 
     @property
     def width(self):
@@ -495,7 +504,8 @@ class Generator:
                     s = s[:i] + s[i + 1:]
                 else:
                     s = s[:i] + self.noise(1) + s[i:]
-        if r.random() < 0.1:
+        # "$" also matches before a final newline
+        if r.random() < (0.3 if any(d for _, _, d in tree.branches) else 0.1):
             s += b"\n"
         return s[: self.longest_subject(tree)]
 
@@ -556,6 +566,10 @@ def fixed_cases():
     add("m", b"a$", b"a\nb")
     add("", b"abc$", b"abc\n")         # tail-anchored required literal
     add("m", b"abc$", b"abc\nx")
+    # A required literal that itself ends in a newline, before "$" and the
+    # subject's final newline.
+    add("", b"(a)\\n$", b"a\n\n")
+    add("i", b"(a)\\n$", b"A\n\n")
     add("", b"abc$", b"abc\nx")
     add("", b"x*y", b"xxxz")
     add("", b"(a)|b", b"b")
@@ -613,6 +627,7 @@ RULE_CASES = [
     ("", b"[\\W]", b"W", "M 0 0 1", "in a class \\W is the letter"),
     ("i", b"[0-Z]", b"_", "M 0 0 1", "a folded range ending in A-Z also adds lower end to lowered upper end"),
     ("m", b"^$", b"a\n", "N", "\"^\" never matches at the end of the text"),
+    # Python versions differ here, so only the engine's answer is checked.
     ("", b"\\B", b"", "M 0 0 0", "\\B at the start of an empty subject"),
     ("", b"[x\n]*$\n", b"x\n", "N", "before \"$\" a counted repeat keeps its full count"),
     ("", b"(a)*\\1", b"aab", "M 1 0 2 1 2", "back references read group text left by failed paths"),
@@ -687,7 +702,7 @@ def main():
         theirs, _ = python_line(case)
         if ours != expected:
             failures.append(("the engine breaks its rule: " + rule + "; expected " + expected, case, ours, theirs))
-        elif theirs == expected:
+        elif theirs == expected and case.pattern != b"\\B":
             failures.append(("Python agrees, so this is no difference: " + rule, case, ours, theirs))
     lines = lines[len(rules):]
     cases = cases[len(rules):]

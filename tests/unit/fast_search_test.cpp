@@ -344,6 +344,7 @@ TEST_F(FastSearch, TailAnchoredNeedles) {
       {"the end\n", "end\n", false, false, 4},
       {"the end\n", "nd\n", false, false, 5},
       {"end\nend\n", "end\n", false, false, 4},
+      {"a\n\n", "a\n", false, false, 0},  // "a\n$" on "a\n\n"
       {"THE END\n", "end", true, false, 4},
       {"The End", "END", true, false, 4},
       {"end of it", "end", true, false, kNone},
@@ -371,8 +372,8 @@ TEST_F(FastSearch, TailAnchoredNeedles) {
 }
 
 // The tail-anchored search against its definition on many short texts: the
-// needle at the very end, else right before a final newline the needle
-// lacks; folded, the first match from that point on.
+// needle at the very end, else right before a final newline (also when
+// the needle ends in one: "$" may stand before the last newline); folded, the first match from that point on.
 TEST_F(FastSearch, TailAnchoredAgainstTheOracle) {
   const std::string alphabet = "eEnN\n\x95";
   Lcg random{7};
@@ -387,7 +388,7 @@ TEST_F(FastSearch, TailAnchoredAgainstTheOracle) {
     int expected = kNone;
     if (needle.size() <= text.size()) {
       const std::size_t last = text.size() - needle.size();
-      const bool earlier = text.back() == '\n' && needle.back() != '\n' && text.size() > needle.size();
+      const bool earlier = text.back() == '\n' && text.size() > needle.size();
       if (fold) {
         expected = oracle_first(text, needle, true, true, earlier ? last - 1 : last);
       } else if (starts[last] && matches_at(text, last, needle, false)) {
