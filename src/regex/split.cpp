@@ -11,8 +11,13 @@
 // The limit counts fields between delimiters: each delimiter found uses one
 // unit, and the fields of the pattern's groups that come with it use none,
 // so split(/(,)/, "a,b,c", 2) gives "a", ",", "b,c".
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "exec/exec.h"
 #include "regex/pattern_ops.h"
@@ -37,6 +42,83 @@ constexpr BlankTable kBlanks;
 
 bool is_blank(unsigned char c) { return kBlanks.blank[c]; }
 
+// The blanks of up to 64 bytes at p as a bit mask, bit i for byte i.
+std::uint64_t blank_bits_scalar(const char* p, std::uint32_t n) {
+  std::uint64_t bits = 0;
+  for (std::uint32_t i = 0; i < n; ++i)
+    bits |= static_cast<std::uint64_t>(is_blank(static_cast<unsigned char>(p[i]))) << i;
+  return bits;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at once: a space, or a byte from tab to carriage return
+// (the byte minus 9, unsigned, at most 4).
+std::uint64_t blank_bits_16(const char* p) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i space = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+  __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(9));
+  __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted);
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(space, control)));
+}
+
+std::uint64_t blank_bits_64(const char* p) {
+  return blank_bits_16(p) | blank_bits_16(p + 16) << 16 | blank_bits_16(p + 32) << 32 | blank_bits_16(p + 48) << 48;
+}
+#else
+std::uint64_t blank_bits_64(const char* p) { return blank_bits_scalar(p, 64); }
+#endif
+
+// Finds blanks and non-blanks in [begin, end) a 64-byte block at a time:
+// the split at white space spends most of its time looking for the ends
+// of short fields. A block shorter than 64 bytes at the end is read as the
+// last 64 bytes of the subject when it has that many, shifted into place.
+struct BlankScanner {
+  const char* begin;
+  const char* end;
+  const char* block;
+  std::size_t length = 0;  // bytes described by the masks
+  std::uint64_t blank = 0;  // the blanks of [block, block + length)
+  std::uint64_t other = 0;  // the other bytes there
+
+  BlankScanner(const char* b, const char* e) : begin(b), end(e), block(b) {}
+
+  void load(const char* p) {
+    block = p;
+    length = static_cast<std::size_t>(end - p);
+    if (length >= 64) {
+      length = 64;
+      blank = blank_bits_64(p);
+      other = ~blank;
+      return;
+    }
+    if (end - begin >= 64) {
+      blank = blank_bits_64(end - 64) >> (64 - length);
+    } else {
+      blank = blank_bits_scalar(p, static_cast<std::uint32_t>(length));
+    }
+    other = ~blank & ((std::uint64_t{1} << length) - 1);
+  }
+
+  // The first blank (or other byte) at or after p, or end.
+  const char* next_blank(const char* p) { return next(p, true); }
+  const char* next_other(const char* p) { return next(p, false); }
+
+  const char* next(const char* p, bool want_blank) {
+    for (;;) {
+      auto at = static_cast<std::size_t>(p - block);
+      if (at < length) {
+        std::uint64_t found = (want_blank ? blank : other) >> at;
+        if (found) return p + std::countr_zero(found);
+        p = block + length;
+      } else if (p >= end) {
+        return end;
+      } else {
+        load(p);
+      }
+    }
+  }
+};
+
 bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 
 unsigned char lower(unsigned char c) { return is_upper(c) ? static_cast<unsigned char>(c + 32) : c; }
@@ -52,10 +134,36 @@ bool source_is(const RegexProgram* r, const char* text) {
   return r->pattern_text && r->pattern_length == n && std::memcmp(r->pattern_text, text, n) == 0;
 }
 
+// Copies a field into a buffer it does not overlap. Most fields are short:
+// those up to 16 bytes take two overlapping moves of 8 or 4 bytes, or a
+// byte loop below 4, instead of a call.
+void copy_field(char* to, const char* from, std::uint32_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(to, from, n);
+      return;
+    }
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 // Where the fields go: the destination array, or the stack above the base.
 struct Fields {
   ArrayValue* array = nullptr;  // the real array, or null
-  Count old_fill = -1;          // its fill before the split
+  Count reusable = -1;          // the last index that may hold an element
+  ScalarValue** items = nullptr;  // the array's items, reloaded after a store
   Count index = -1;             // the array's last stored index
   Count sp = 0;                 // the stack's top
   std::int32_t count = 0;
@@ -67,15 +175,25 @@ struct Fields {
       // which is referenced while the split runs) takes the new field's
       // bytes itself: the same value, without a free and an allocation per
       // field.
-      ScalarValue* old = index <= old_fill && index <= array->max ? array->items[index] : nullptr;
+      ScalarValue* old = index <= reusable ? items[index] : nullptr;
       if (old && !is_shared(old) && old->references == 0 && !old->magic && !old->glob &&
           !(old->string_flags & string_flag::kTemporary) && old->state == 0) {
-        scalar_set_bytes(old, n ? bytes : "", n);
+        if (n < old->capacity) {
+          // what scalar_set_bytes does when the bytes fit, short of a call
+          copy_field(old->buffer, bytes, n);
+          old->buffer[n] = '\0';
+          old->length = static_cast<StrLen>(n);
+          old->string_flags = string_flag::kValid;
+          old->number_valid = 0;
+        } else {
+          scalar_set_bytes(old, n ? bytes : "", n);
+        }
         array->fill = index;
       } else {
         ScalarValue* s = scalar_new(n);
         scalar_set_bytes(s, n ? bytes : "", n);
         array_store(array, index, s);
+        items = array->items;
       }
     } else {
       ScalarValue* s = scalar_new(n);
@@ -138,7 +256,8 @@ Count do_split(EvalFrame& f) {
     old_fill = array->fill;
     array->fill = -1;
     out.array = array;
-    out.old_fill = old_fill;
+    out.reusable = old_fill < array->max ? old_fill : array->max;
+    out.items = array->items;
   }
 
   if (op->flags & pattern_flag::kSkipWhite) {
@@ -149,13 +268,12 @@ Count do_split(EvalFrame& f) {
   std::uint32_t clen = constant ? scalar_length(constant) : 0;
 
   if (source_is(r, "\\s+")) {
+    BlankScanner blanks(orig, end);
     while (--limit) {
-      const char* m = s;
-      while (m < end && !is_blank(static_cast<unsigned char>(*m))) ++m;
+      const char* m = blanks.next_blank(s);
       if (m >= end) break;
       out.store(s, static_cast<std::uint32_t>(m - s));
-      for (s = m + 1; s < end && is_blank(static_cast<unsigned char>(*s)); ++s) {
-      }
+      s = blanks.next_other(m + 1);
     }
   } else if (source_is(r, "^")) {
     while (--limit) {

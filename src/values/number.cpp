@@ -6,7 +6,9 @@
 // with a sign and at least three digits. Parsing is decimal only, so no hex,
 // "inf" or "nan" text ever becomes a number, and the locale never matters.
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,15 @@ namespace {
 
 constexpr int kPrecision = 20;       // the %g precision the system asks for
 constexpr int kSignificant = 16;     // digits its formatter actually produces
+
+// The exact conversion of parse_number: mantissas up to 2^53 times or
+// divided by a power of ten that a double holds exactly.
+constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+constexpr std::uint64_t kGatherLimit = (~std::uint64_t{0} - 9) / 10;
+constexpr int kExactPowers = 22;
+constexpr double kPowersOfTen[kExactPowers + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -98,12 +109,32 @@ double parse_number(const char* text, std::size_t length, std::size_t* used) {
   std::size_t i = 0;
   while (i < length && is_space(static_cast<unsigned char>(text[i]))) ++i;
   std::size_t start = i;
-  if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
+  bool negative = false;
+  if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // The digits are gathered on the way as an integer while they fit, for
+  // the exact conversion below.
+  std::uint64_t mantissa = 0;
+  bool fits = true;
+  int scale = 0;  // decimal exponent of the last mantissa digit
   std::size_t mantissa_digits = 0;
-  while (i < length && is_digit(static_cast<unsigned char>(text[i]))) ++i, ++mantissa_digits;
+  auto digits = [&](int step) {
+    std::size_t first = i;
+    for (; i < length; ++i) {
+      unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (digit > 9) break;
+      if (mantissa < kGatherLimit) {
+        mantissa = mantissa * 10 + digit;
+      } else {
+        fits = false;
+      }
+    }
+    mantissa_digits += i - first;
+    scale -= step * static_cast<int>(i - first);
+  };
+  digits(0);
   if (i < length && text[i] == '.') {
     ++i;
-    while (i < length && is_digit(static_cast<unsigned char>(text[i]))) ++i, ++mantissa_digits;
+    digits(1);
   }
   if (mantissa_digits == 0) {
     if (used) *used = 0;
@@ -111,13 +142,29 @@ double parse_number(const char* text, std::size_t length, std::size_t* used) {
   }
   if (i < length && (text[i] == 'e' || text[i] == 'E')) {
     std::size_t j = i + 1;
-    if (j < length && (text[j] == '+' || text[j] == '-')) ++j;
+    bool minus = false;
+    if (j < length && (text[j] == '+' || text[j] == '-')) minus = text[j++] == '-';
     if (j < length && is_digit(static_cast<unsigned char>(text[j]))) {
-      while (j < length && is_digit(static_cast<unsigned char>(text[j]))) ++j;
+      int exponent = 0;
+      while (j < length && is_digit(static_cast<unsigned char>(text[j]))) {
+        if (exponent < 10000) exponent = exponent * 10 + (text[j] - '0');
+        ++j;
+      }
+      scale += minus ? -exponent : exponent;
       i = j;
     }
   }
   if (used) *used = i;
+#if FLT_EVAL_METHOD == 0
+  // A mantissa of at most 2^53 and a power of ten up to 10^22 are both
+  // exact doubles, so one multiplication or division rounds once, to the
+  // double nearest the decimal value: what strtod gives.
+  if (fits && mantissa <= kExactLimit && scale >= -kExactPowers && scale <= kExactPowers) {
+    double value = static_cast<double>(mantissa);
+    value = scale >= 0 ? value * kPowersOfTen[scale] : value / kPowersOfTen[-scale];
+    return negative ? -value : value;
+  }
+#endif
   // Only sign, digits, point and exponent remain, so strtod cannot read hex,
   // infinities or NaN; errno is kept as it was.
   char small[64];

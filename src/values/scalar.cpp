@@ -198,14 +198,34 @@ char* scalar_grow(ScalarValue* s, std::uint32_t needed) {
   return s->buffer;
 }
 
-void scalar_set_bytes(ScalarValue* s, const char* bytes, std::uint32_t n) {
-  if (s == &undefined_scalar) return;
+namespace {
+
+// scalar_set_bytes when the buffer must grow or leave the offset state: a
+// source inside the old allocation is copied aside first.
+[[gnu::noinline]] void set_bytes_growing(ScalarValue* s, const char* bytes, std::uint32_t n) {
   std::string aside;
   if (overlaps(s, bytes)) {
     aside.assign(bytes, n);
     bytes = aside.data();
   }
   scalar_grow(s, n + 1);
+  if (bytes) std::memmove(s->buffer, bytes, n);
+  s->buffer[n] = '\0';
+  s->length = static_cast<StrLen>(n);
+  set_string_only(s);
+  s->glob = false;
+}
+
+}  // namespace
+
+void scalar_set_bytes(ScalarValue* s, const char* bytes, std::uint32_t n) {
+  if (s == &undefined_scalar) return;
+  if (!s->buffer || n >= s->capacity || in_offset_state(s)) {
+    set_bytes_growing(s, bytes, n);
+    return;
+  }
+  // The bytes fit where they are going: nothing moves, and memmove copes
+  // with a source inside the buffer itself.
   if (bytes) std::memmove(s->buffer, bytes, n);
   s->buffer[n] = '\0';
   s->length = static_cast<StrLen>(n);

@@ -170,3 +170,79 @@ s.qz
 3 v
 k l m
 1|2 2
+=== white_space_fields_across_long_lines
+# lines of every length around 64 bytes and beyond, blank runs and fields
+# that straddle those positions, a field longer than 64 bytes
+--- file in.txt
+c
+    cdefgh   	 
+ab  ab 	  defgh 
+cc	    	     	 	 
+cc	c 	    	ab	 	 abc 	   abdefgh 	 ab 	  	 defgh   	 	 	   	 	 
+   cdefghababc cdefgh	  	 	 	 defgh    	    defgh       cdefgh	a
+ 	 defgh  		c	 	 defgh      ab		c	 	   defghdefghabab  	 	 abdefg
+ 	 ab cabdefgh  	   	 abab     	 ab 	  defgh  defgh  cabdefghababa
+    abc defgh  defghc	ab 	 defghdefghdefghc 	     	    	 	   	  ab   	   defgh 			cdefgh defgh  defgh  defghab 	    defghab    
+	cab		defgh defgh	defgh  	defgh	 ab  ab	abdefghdefgh	 defgh    defghcdefghcdefgh 	 defgh 	   defghdefgh 	  ab 	  	 ab  		cdefgh 
+c	 	 defghcdefghc	 		abab  defghdefgh	 	 c  	  	 cabdefgh		c   defghc 	 abab  cdefgh 	  	  	   c 	 defghdefgh 	  	 	ab 	   defgh 
+c defgh   	  	 defgh defgh	 defgh    ab ccab  	        	cab	  	  	 		  defgh  defghc 	 ab 	   defghab 	 cabab 	 	  c   abab 	abc  defghc	ab     ab  abdefghcdefgh 	     	  	 abdefghccab   	 ab
+cc 	 defgh 	 c 	 ab 	   	  ab 	 defghcdefgh       ab defgh 	  	 ab 	 ab 	 cabababab ab 	 	ab     defghcdefghabdefgh 	   defghdefghdefghcdefgh abc  ab		  	 ab  cabdefgh   	 	    	 	 ab   abdefgh	  	 	d
+xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy
+                                                                z
+q                                                                                                                                  
+																																																																	
+
+--- args
+-ne '@f = split(" "); print join("|", scalar(@f), @f), "\n";' in.txt
+--- stdout
+1|c
+1|cdefgh
+3|ab|ab|defgh
+1|cc
+7|cc|c|ab|abc|abdefgh|ab|defgh
+6|cdefghababc|cdefgh|defgh|defgh|cdefgh|a
+7|defgh|c|defgh|ab|c|defghdefghabab|abdefg
+7|ab|cabdefgh|abab|ab|defgh|defgh|cabdefghababa
+12|abc|defgh|defghc|ab|defghdefghdefghc|ab|defgh|cdefgh|defgh|defgh|defghab|defghab
+15|cab|defgh|defgh|defgh|defgh|ab|ab|abdefghdefgh|defgh|defghcdefghcdefgh|defgh|defghdefgh|ab|ab|cdefgh
+14|c|defghcdefghc|abab|defghdefgh|c|cabdefgh|c|defghc|abab|cdefgh|c|defghdefgh|ab|defgh
+22|c|defgh|defgh|defgh|defgh|ab|ccab|cab|defgh|defghc|ab|defghab|cabab|c|abab|abc|defghc|ab|ab|abdefghcdefgh|abdefghccab|ab
+22|cc|defgh|c|ab|ab|defghcdefgh|ab|defgh|ab|ab|cabababab|ab|ab|defghcdefghabdefgh|defghdefghdefghcdefgh|abc|ab|ab|cabdefgh|ab|abdefgh|d
+2|xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx|yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy
+1|z
+1|q
+0
+0
+--- oracle
+awk '{ s = NF; for (i = 1; i <= NF; i++) s = s "|" $i; print s }' in.txt
+=== every_blank_byte_separates_fields
+# tab, vertical tab, form feed, carriage return and space; /\s+/ keeps the
+# empty field before a leading blank run
+--- file in.txt
+d
+defgh 	  	 
+ab 	   	 cabcabdefgh  	 c abcabc defghc 	  	  c 	  	 abc
+ ccab 	 abc 	 cc 	 cdefghdefghcccc defghabdefgh ccdefgha
+defghdefgh 	 abdefghabdefghdefgh 	 defgh defghc  cabde
+abdefgh 	  ab 	  defgh  	 ab abccab 	 c 	  defghdefghdefgh 	  ab 	  	 defgh 	 defghab ab
+cdefghdefghcdefghdefghabdefghdefghdefghc 	 abcdefgh cabab abcdefgh 	 defgh  cabab 	  defgh 	 ccc 	  a
+c defghcab 	  defghc  	 c  defgh defghdefgh  cab  	 c  	 defghcab defgh 	  	 defghab 	  	  	 defghab 	 defghdefghdefgh
+                                                                      w 
+--- args
+-ne 'chop; @f = split(/\s+/); print join("|", scalar(@f), @f), "\n";' in.txt
+--- stdout
+2||d
+2||defgh
+10|ab|c|abcabdefgh|c|ab|cab|c|defghc|c|abc
+9||ccab|abc|cc|cdefghdefghc|cc|c|defghabdefgh|ccdefgha
+6|defghdefgh|ab|defghabdefghdefgh|defgh|defghc|cabde
+16|ab|defgh|ab|defgh|ab|ab|c|cab|c|defgh|defgh|defgh|ab|defgh|defghab|ab
+18|cdefgh|defghcdefghdefgh|abdefgh|defghdefghc|ab|c|defgh|c|abab|abc|defgh|defgh|cab|ab|defgh|cc|c|a
+15|c|defghcab|defghc|c|defgh|defghdefgh|cab|c|defghcab|defgh|defghab|defgh|ab|defghdefgh|defgh
+2||w
+--- oracle
+python3 -c 'import re, sys
+for line in open("in.txt", "rb").read().split(b"\n")[:-1]:
+    f = re.split(rb"\s+", line)
+    while f and not f[-1]: f.pop()
+    sys.stdout.buffer.write(b"|".join([b"%d" % len(f)] + f) + b"\n")'
