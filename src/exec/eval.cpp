@@ -358,14 +358,17 @@ Count assignable_hash_element(EvalFrame& f) {
   StrLen key_length = static_cast<StrLen>(key.size());
   ScalarValue* element = hash_fetch(table, key.data(), key_length, true);
   if (!element || element == &undefined_scalar) non_creatable_key(key);
+  // the name is read once: this runs for every element assigned
+  const std::string_view name = symbol_name(s);
+  const bool in_main = s->package_slot == g_symbols.main_table;
   int kind = 0;
-  if (is_main_symbol(s, "ENV")) {
+  if (in_main && name == "ENV") {
     kind = 'E';
-  } else if (is_main_symbol(s, "SIG")) {
+  } else if (in_main && name == "SIG") {
     kind = 'S';
   } else if (table->dbm) {
     kind = 'D';
-  } else if (symbol_name(s).substr(0, 2) == "_<") {
+  } else if (name.substr(0, 2) == "_<") {
     kind = 'L';
   }
   if (kind) scalar_attach_magic(element, s, kind, key.data(), key_length);
