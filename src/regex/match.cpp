@@ -17,9 +17,15 @@
 //   and only a loop back may point backwards, so a damaged program ends with
 //   one of the fatal texts instead of a wild read or an endless walk.
 // - Calls do not nest, so one working record serves every call. The
-//   tentative group arrays it holds only grow; they are emptied at the start
-//   of each call, so a back reference can never reach into a text an
-//   earlier call searched (possibly freed since).
+//   tentative group arrays it holds only grow; the entries a program can
+//   read (up to its group count) are emptied at the start of each call, so a
+//   back reference can never reach into a text an earlier call searched
+//   (possibly freed since).
+// - The short cuts (what is remembered of a program: its start filter, its
+//   class tables, the lone repeat; the end node after a repeat) only spare
+//   work whose outcome is known: every result, every group position and
+//   every fatal text is the plain walk's. With the hints disabled they are
+//   left out, so the test aid compares them with the plain walk.
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -40,6 +46,8 @@ struct LoopMark {
   const LoopMark* outer = nullptr;
 };
 
+struct ProgramFacts;
+
 struct MatcherState {
   RegexProgram* program = nullptr;
   const std::uint8_t* program_end = nullptr;
@@ -54,13 +62,28 @@ struct MatcherState {
   const char** tentative_ends = nullptr;
   std::int32_t tentative_size = 0;
   const LoopMark* loops = nullptr;  // innermost loop-back pass of the current path
+  // The repeat node of a lone-repeat program (see lone_repeat_of), when
+  // this call's tries take the short way; else null.
+  const std::uint8_t* lone_repeat = nullptr;
   // The final arrays may hold positions not yet cleared in this call. They
   // are written only while a successful path unwinds, so a try that fails
   // leaves them as it found them and one clearing serves every such try.
   bool finals_dirty = false;
   bool tried = false;  // a try ran (or was skipped as sure to fail) in this call
+  // The last run a byte-wise repeat counted without a maximum: a count of
+  // the same node from anywhere inside it ends at the same byte, so trying
+  // start after start does not count the same run over and over.
+  const std::uint8_t* run_node = nullptr;
+  const char* run_from = nullptr;
+  const char* run_to = nullptr;
   char* folded = nullptr;           // the folded copy, kept for the next call
   std::uint32_t folded_size = 0;
+  ProgramFacts* facts = nullptr;  // what is known of this call's program
+  // The accelerators that rest on what the matcher learns of a program
+  // (the start filter, the class tables, the lone repeat and the end node
+  // after a repeat) are left out when the hints are disabled, so that the
+  // test aid compares them too with the plain walk.
+  bool accelerate = true;
 };
 
 MatcherState g_matcher;
@@ -79,8 +102,9 @@ constexpr bool space_byte(unsigned char b) { return (b >= 9 && b <= 13) || b == 
 constexpr bool digit_byte(unsigned char b) { return b >= '0' && b <= '9'; }
 
 [[noreturn]] void program_fault(const char* what) {
-  const char* pattern = g_matcher.program && g_matcher.program->pattern_text ? g_matcher.program->pattern_text : "";
-  fatal_error("/%s/: %s", pattern, what);
+  const RegexProgram* program = g_matcher.program;
+  if (program == nullptr || program->pattern_text == nullptr) fatal_error("//: %s", what);
+  fatal_error("/%.*s/: %s", static_cast<int>(program->pattern_length), program->pattern_text, what);
 }
 
 // Bytes of the character at p (p inside the text).
@@ -168,6 +192,226 @@ inline std::uint16_t char_code(const char* p, int width) {
   return width == 2 ? static_cast<std::uint16_t>((byte_at(p) << 8) | byte_at(p + 1)) : byte_at(p);
 }
 
+// ---------------------------------------------------------------------------
+// What the matcher learns from a program once and reuses over many calls:
+// which bytes can start a match (the start filter), whether the program is
+// a lone repeat (lone_repeat_of) and, per class node, a table of the
+// single-byte codes the class accepts. All are pure functions of the
+// program's bytes, its size, its group count and the double-byte switch, so
+// a remembered entry is used only while all of these are the same -
+// compared byte for byte at each call, never trusted by the program's
+// address alone (a freed program's address comes back for another).
+// Programs too long to compare cheaply get fresh facts per call and no
+// class tables. Nothing here changes a result: the filter skips only tries
+// that are sure to fail, a lone repeat's try takes the walk's own steps,
+// and a table answers exactly as the class list.
+
+// Which bytes a try needs at its start position for its first node to have
+// a chance, found through groups and multi-way alternatives down to the
+// first node that consumes (a literal, a class, a one-byte class op, or a
+// repeat that needs at least one of those). A try at any other position
+// fails before it consumes anything, and its only lasting effect is the
+// tentative start of each group it opens on the way, which the walk records
+// itself when it skips the try. The analysis never reports a damaged
+// program: it gives up instead (every bound a try would check is checked
+// here first), and the tries run and report it.
+struct StartFilter {
+  bool active = false;
+  bool bytes[256] = {};
+  std::uint16_t groups[8] = {};
+  int group_count = 0;
+  int budget = 64;  // nodes the analysis may look at
+  // When every first node that decides is a literal: where they stand in
+  // the program (offsets of the nodes), so that a position where none of
+  // them is in the text is skipped as well - its try fails on a literal.
+  static constexpr int kLiterals = 8;
+  bool only_literals = true;
+  int literal_count = 0;
+  std::int32_t literals[kLiterals] = {};
+  // The bytes of `bytes`, when there are at most three (else 0).
+  int member_count = 0;
+  unsigned char members[3] = {};
+};
+
+// The single-byte codes (0..255) a class accepts, as class_accepts answers
+// them; only made from a class list that is well formed up to its end byte.
+struct ClassTable {
+  std::int32_t offset = -1;  // of the class node in the program
+  bool usable = false;       // false: the list is damaged, ask class_accepts
+  bool accepts[256] = {};
+};
+
+constexpr std::int32_t kRememberedProgramLimit = 512;  // bytes compared per call
+constexpr int kClassTables = 4;
+constexpr int kRememberedPrograms = 4;
+
+struct ProgramFacts {
+  const RegexProgram* program = nullptr;  // where to look first; not proof
+  std::uint16_t program_size = 0;
+  std::uint16_t group_count = 0;
+  bool sjis = false;
+  bool remembered = false;  // the bytes below are valid (else a one-call entry)
+  bool filter_ready = false;
+  StartFilter filter;
+  bool shape_ready = false;
+  std::int32_t lone_repeat = -1;  // offset of the repeat of a lone-repeat program, or -1
+  int class_count = 0;
+  ClassTable classes[kClassTables];
+  std::int32_t last_class = -1;  // the class asked for last, and its table
+  const ClassTable* last_table = nullptr;
+  std::uint8_t bytes[kRememberedProgramLimit];
+};
+
+ProgramFacts g_remembered[kRememberedPrograms];
+int g_remembered_next = 0;
+ProgramFacts g_one_call;  // for programs beyond the limit
+ProgramFacts* g_last_facts = nullptr;
+
+// Programs are short: compared eight bytes at a time, inline, the last
+// eight overlapping the ones before.
+inline bool same_word(const std::uint8_t* a, const std::uint8_t* b) {
+  std::uint64_t x;
+  std::uint64_t y;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  return x == y;
+}
+inline bool same_bytes(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t n) {
+  if (n < 8) return std::memcmp(a, b, n) == 0;
+  for (std::uint32_t i = 0; i + 8 < n; i += 8) {
+    if (!same_word(a + i, b + i)) return false;
+  }
+  return same_word(a + n - 8, b + n - 8);
+}
+
+// The remembered entry holds the facts of this program as it is now.
+inline bool facts_describe(const ProgramFacts& f, const RegexProgram* program, bool sjis) {
+  return f.remembered && f.program_size == program->program_size && f.group_count == program->group_count &&
+         f.sjis == sjis && same_bytes(f.bytes, program->program, program->program_size);
+}
+
+// The facts for this call's program.
+ProgramFacts* program_facts(const RegexProgram* program) {
+  const bool sjis = sjis_enabled();
+  const std::uint16_t size = program->program_size;
+  if (size > kRememberedProgramLimit) {
+    ProgramFacts& f = g_one_call;
+    f.program = program;
+    f.program_size = size;
+    f.group_count = program->group_count;
+    f.sjis = sjis;
+    f.remembered = false;
+    f.filter_ready = false;
+    f.shape_ready = false;
+    f.class_count = 0;
+    f.last_class = -1;
+    return &f;
+  }
+  auto same = [&](const ProgramFacts& f) { return facts_describe(f, program, sjis); };
+  ProgramFacts* slot = nullptr;
+  for (ProgramFacts& f : g_remembered) {
+    if (f.program == program) {
+      if (same(f)) return &f;
+      slot = &f;  // the same address with other contents: replace it
+      break;
+    }
+  }
+  if (slot == nullptr) {
+    for (ProgramFacts& f : g_remembered) {
+      if (same(f)) {
+        f.program = program;
+        return &f;
+      }
+    }
+    slot = &g_remembered[g_remembered_next];
+    g_remembered_next = (g_remembered_next + 1) % kRememberedPrograms;
+  }
+  slot->program = program;
+  slot->program_size = size;
+  slot->group_count = program->group_count;
+  slot->sjis = sjis;
+  slot->remembered = true;
+  slot->filter_ready = false;
+  slot->shape_ready = false;
+  slot->class_count = 0;
+  slot->last_class = -1;
+  std::memcpy(slot->bytes, program->program, size);
+  return slot;
+}
+
+// The facts of this call's program, looked up on first need; the entry the
+// previous call used is tried first.
+inline ProgramFacts* call_facts() {
+  MatcherState& m = g_matcher;
+  if (m.facts == nullptr) {
+    ProgramFacts* last = g_last_facts;
+    const RegexProgram* program = m.program;
+    m.facts = last != nullptr && last->program == program && facts_describe(*last, program, sjis_enabled())
+                  ? last
+                  : program_facts(program);
+    g_last_facts = m.facts;
+  }
+  return m.facts;
+}
+
+// Fills `accepts` from the class list at `list`; false when the list is not
+// well formed up to its end byte inside the program.
+bool class_table_fill(const std::uint8_t* list, bool* accepts) {
+  const std::uint8_t* end = g_matcher.program_end;
+  if (list >= end) return false;
+  const bool negated = *list++ == class_byte::kNegated;
+  bool member[256] = {};
+  for (;;) {
+    if (list >= end) return false;
+    const std::uint8_t entry = *list++;
+    if (entry == class_byte::kEnd) break;
+    if (entry == class_byte::kSingle) {
+      if (end - list < 2) return false;
+      const std::uint16_t single = static_cast<std::uint16_t>((list[0] << 8) | list[1]);
+      list += 2;
+      if (single < 256) member[single] = true;
+    } else if (entry == class_byte::kRange) {
+      if (end - list < 4) return false;
+      const std::uint16_t low = static_cast<std::uint16_t>((list[0] << 8) | list[1]);
+      const std::uint16_t high = static_cast<std::uint16_t>((list[2] << 8) | list[3]);
+      list += 4;
+      for (std::uint32_t code = low; code <= high && code < 256; ++code) member[code] = true;
+    } else {
+      return false;
+    }
+  }
+  for (int b = 0; b < 256; ++b) accepts[b] = member[b] != negated;
+  return true;
+}
+
+// Makes the table of a class node not met before in this entry (null: a
+// damaged list, or no room left).
+const ClassTable* class_table_add(ProgramFacts* f, std::int32_t offset, const std::uint8_t* node) {
+  if (f->class_count == kClassTables) return nullptr;
+  ClassTable& t = f->classes[f->class_count++];
+  t.offset = offset;
+  t.usable = class_table_fill(rx::node_operand(node), t.accepts);
+  return t.usable ? &t : nullptr;
+}
+
+// The table of the class node, or null (a damaged list, a program beyond
+// the limit, or no room left).
+inline const ClassTable* class_table(const std::uint8_t* node) {
+  const MatcherState& m = g_matcher;
+  if (!m.accelerate) return nullptr;
+  ProgramFacts* f = call_facts();
+  if (!f->remembered) return nullptr;
+  const auto offset = static_cast<std::int32_t>(node - m.program->program);
+  if (offset == f->last_class) return f->last_table;
+  int i = 0;
+  while (i < f->class_count && f->classes[i].offset != offset) ++i;
+  const ClassTable* table = i < f->class_count ? (f->classes[i].usable ? &f->classes[i] : nullptr)
+                                               : class_table_add(f, offset, node);
+  f->last_class = offset;
+  f->last_table = table;
+  return table;
+}
+
 bool regex_match_node(const std::uint8_t* node);
 
 // Counts how often the single-position node matches from the input
@@ -180,12 +424,32 @@ std::int32_t regex_repeat(const std::uint8_t* node, std::int32_t maximum) {
   const char* limit = (maximum > 0 && maximum < end - start) ? start + maximum : end;
   const char* p = start;
   need(node, rx::kNodeHeader);
-  switch (rx::node_op(node)) {
+  const std::uint8_t op = rx::node_op(node);
+  const bool bytewise = maximum == 0 && (op == RX_ANY_CHAR || op == RX_LITERAL || op == RX_WORD_CHAR ||
+                                         op == RX_SPACE_CHAR || op == RX_DIGIT_CHAR);
+  if (bytewise && node == m.run_node && m.run_from <= start && start <= m.run_to) {
+    m.input = m.run_to;
+    return static_cast<std::int32_t>(m.run_to - start);
+  }
+  switch (op) {
     case RX_ANY_CHAR:
       // bytes, not characters: the back-off keeps the run off second bytes
       while (p < limit && *p != '\n') ++p;
       break;
     case RX_CHAR_CLASS:
+      if (const ClassTable* table = class_table(node)) {
+        while (p < limit) {
+          const unsigned char b = byte_at(p);
+          if (lead_byte(b) && p + 1 < end) {
+            if (p + 2 > limit || !class_accepts(rx::node_operand(node), char_code(p, 2))) break;
+            p += 2;
+          } else {
+            if (!table->accepts[b]) break;
+            ++p;
+          }
+        }
+        break;
+      }
       while (p < end) {
         const int w = char_width(p);
         if (p + w > limit || !class_accepts(rx::node_operand(node), char_code(p, w))) break;
@@ -213,7 +477,6 @@ std::int32_t regex_repeat(const std::uint8_t* node, std::int32_t maximum) {
     case RX_NONDIGIT_CHAR: {
       // whole characters, so that a pair whose second byte looks like a
       // word byte or a digit does not cut the run short
-      const std::uint8_t op = rx::node_op(node);
       while (p < end) {
         const unsigned char b = byte_at(p);
         if ((op == RX_NONWORD_CHAR && word_byte(b)) || (op == RX_NONSPACE_CHAR && space_byte(b)) ||
@@ -227,6 +490,11 @@ std::int32_t regex_repeat(const std::uint8_t* node, std::int32_t maximum) {
     }
     default:
       program_fault("internal regexp foulup");
+  }
+  if (bytewise) {
+    m.run_node = node;
+    m.run_from = start;
+    m.run_to = p;
   }
   m.input = p;
   return static_cast<std::int32_t>(p - start);
@@ -259,19 +527,39 @@ bool match_repeat(const std::uint8_t* node) {
     need(follower, rx::kContainedNode + 1);
     quick = follower[4];
   }
+  // The end node as follower succeeds at once: its walk would only pass
+  // the depth guard (at the bound it runs, and reports it).
+  const bool at_end = m.accelerate && rx::node_op(follower) == RX_END && g_diag.depth < kMaxDepth;
   const char* start = m.input;
   const std::int32_t count = regex_repeat(inner, maximum);
   // Without $* a "$" after the run can only hold at its far end.
   if (!m.multiline && rx::node_op(follower) == RX_LINE_END && count > minimum) minimum = count;
   if (count < minimum) return false;
+  const char* floor = start + minimum;
   const char* p = start + count;
-  std::int32_t run = lead_run(start, p);
-  for (std::int32_t n = count;; --n) {
-    if (run % 2 == 0 && (quick < 0 || (p < m.text_end && byte_at(p) == quick))) {
+  std::int32_t run = lead_run(start, p);  // an odd run: p is a second byte
+  for (;;) {
+    if (quick >= 0) {
+      // every count whose next byte is not the quick byte fails: go to the
+      // highest one that has it
+      const char* top = p;
+      if (top == m.text_end) {
+        if (top == floor) return false;
+        --top;
+      }
+      const void* hit = memrchr(floor, quick, static_cast<std::size_t>(top - floor) + 1);
+      if (hit == nullptr) return false;
+      if (static_cast<const char*>(hit) != p) {
+        p = static_cast<const char*>(hit);
+        run = lead_run(start, p);
+      }
+    }
+    if (run % 2 == 0) {
       m.input = p;
+      if (at_end) return true;
       if (regex_match_node(follower)) return true;
     }
-    if (n == minimum) return false;
+    if (p == floor) return false;
     --p;
     run = lead_byte(byte_at(p)) ? run - 1 : lead_run(start, p);
   }
@@ -333,6 +621,19 @@ bool match_backref(const std::uint8_t* node) {
   return true;
 }
 
+// The shared depth guard (DepthGuard) with its common case inline: the
+// counter rises and falls the same way, and past the bound depth_enter
+// gives the one message and status.
+struct MatchDepth {
+  MatchDepth() {
+    if (g_diag.depth >= kMaxDepth) depth_enter();
+    else ++g_diag.depth;
+  }
+  ~MatchDepth() { depth_leave(); }
+  MatchDepth(const MatchDepth&) = delete;
+  MatchDepth& operator=(const MatchDepth&) = delete;
+};
+
 // Walks the chain from `node`; true when it reaches RX_END.
 bool regex_match_node(const std::uint8_t* node) {
   // Every nested call holds one choice point on the C stack, and how many
@@ -340,7 +641,7 @@ bool regex_match_node(const std::uint8_t* node) {
   // iteration and repeat continuation adds one): a pattern like (a|b)* on a
   // long subject would otherwise exhaust the stack. The shared depth guard
   // ends such a match with the interpreter's one message and status.
-  DepthGuard guard;
+  MatchDepth guard;
   MatcherState& m = g_matcher;
   RegexProgram* program = m.program;
   need(node, rx::kNodeHeader);
@@ -456,11 +757,45 @@ bool regex_match_node(const std::uint8_t* node) {
 }
 
 void clear_final_groups(RegexProgram* program) {
-  for (std::int32_t i = 0; i <= program->group_count; ++i) {
+  program->group_starts[0] = nullptr;
+  program->group_ends[0] = nullptr;
+  for (std::int32_t i = 1; i <= program->group_count; ++i) {
     program->group_starts[i] = nullptr;
     program->group_ends[i] = nullptr;
   }
   program->last_group = 0;
+}
+
+// The try of a lone-repeat program: what match_repeat does for its repeat
+// when the follower is the program's end, which succeeds at once - the
+// longest count the back-off allows wins.
+bool lone_repeat_try(const std::uint8_t* node) {
+  MatcherState& m = g_matcher;
+  std::int32_t minimum = 0;
+  std::int32_t maximum = 0;
+  const std::uint8_t* inner = rx::node_contained(node);
+  if (rx::node_op(node) == RX_REPEAT_SOME) {
+    minimum = 1;
+  } else if (rx::node_op(node) == RX_REPEAT_N_M) {
+    minimum = rx::read_u16(node + 3);
+    maximum = rx::read_u16(node + 5);
+    inner = node + 8;
+  }
+  const char* start = m.input;
+  const std::int32_t count = regex_repeat(inner, maximum);
+  if (count < minimum) return false;
+  const char* floor = start + minimum;
+  const char* p = start + count;
+  std::int32_t run = lead_run(start, p);
+  for (;;) {
+    if (run % 2 == 0) {
+      m.input = p;
+      return true;
+    }
+    if (p == floor) return false;
+    --p;
+    run = lead_byte(byte_at(p)) ? run - 1 : lead_run(start, p);
+  }
 }
 
 // One candidate start. A try that fails leaves the final arrays empty, also
@@ -474,7 +809,8 @@ bool regex_try(const char* s) {
     clear_final_groups(program);
     m.finals_dirty = false;
   }
-  if (!regex_match_node(rx::program_first_node(program))) return false;
+  if (m.lone_repeat != nullptr ? !lone_repeat_try(m.lone_repeat) : !regex_match_node(rx::program_first_node(program)))
+    return false;
   if (m.input - m.text_start < m.must_reach) {
     clear_final_groups(program);
     return false;
@@ -498,7 +834,11 @@ void prepare_tentative(std::int32_t group_count) {
     }
     m.tentative_size = wanted;
   }
-  for (std::int32_t i = 0; i < m.tentative_size; ++i) {
+  // entries above the group count are never read (a back reference to a
+  // group the program does not have took no part)
+  m.tentative_starts[0] = nullptr;
+  m.tentative_ends[0] = nullptr;
+  for (std::int32_t i = 1; i <= group_count; ++i) {
     m.tentative_starts[i] = nullptr;
     m.tentative_ends[i] = nullptr;
   }
@@ -566,36 +906,90 @@ bool start_class_member(std::uint8_t op, unsigned char b) {
   }
 }
 
-// Which bytes a try needs at its start position for its first node to have
-// a chance, found through groups and multi-way alternatives down to
-// literals. A try at any other position fails before it consumes anything,
-// and its only lasting effect is the tentative start of each group it opens
-// on the way, which the walk records itself when it skips the try. The
-// analysis never reports a damaged program; it gives up instead and the
-// tries run (and report it).
-struct StartFilter {
-  bool active = false;
-  bool bytes[256] = {};
-  std::uint16_t groups[8] = {};
-  int group_count = 0;
-  int budget = 64;  // nodes the analysis may look at
-};
+// The analysis of the start filter (see StartFilter). Every read stays
+// inside the program; whatever a try would report as damage makes the
+// analysis give up.
+inline bool inside(const std::uint8_t* node, std::int32_t bytes) { return g_matcher.program_end - node >= bytes; }
+
+// The next alternative as sibling_alternative finds it, without reporting
+// damage: *damaged is set when sibling_alternative would report it.
+const std::uint8_t* quiet_sibling(const std::uint8_t* node, bool* damaged) {
+  if (rx::node_next_offset(node) <= 0) return nullptr;
+  const std::uint8_t* next = rx::node_next(g_matcher.program, node);
+  if (next == nullptr || rx::node_op(next) != RX_ALTERNATIVE) return nullptr;
+  if (!inside(next, rx::kContainedNode + rx::kNodeHeader)) *damaged = true;
+  return next;
+}
+
+// A repeat's follower passes the checks match_repeat makes before it counts.
+bool follower_sound(const std::uint8_t* node) {
+  const std::uint8_t* next = rx::node_next(g_matcher.program, node);
+  if (next == nullptr || rx::node_next_offset(node) < 0 || !inside(next, rx::kNodeHeader)) return false;
+  return rx::node_op(next) != RX_LITERAL || inside(next, rx::kContainedNode + 1);
+}
+
+// Marks the bytes at which the single-position node can match one
+// character (as the first count of a repeat or on its own); false for a
+// node the filter does not know.
+bool start_bytes_of(const std::uint8_t* node, bool in_repeat, StartFilter& f) {
+  if (!inside(node, rx::kNodeHeader)) return false;
+  const std::uint8_t op = rx::node_op(node);
+  if (op != RX_LITERAL) f.only_literals = false;
+  switch (op) {
+    case RX_LITERAL:
+      if (!inside(node, rx::kContainedNode + 1) || node[3] == 0) return false;
+      if (in_repeat ? node[3] != 1 : !inside(node, rx::kContainedNode + node[3])) return false;
+      f.bytes[node[4]] = true;
+      if (in_repeat || f.literal_count == StartFilter::kLiterals) {
+        f.only_literals = false;
+      } else {
+        f.literals[f.literal_count++] = static_cast<std::int32_t>(node - g_matcher.program->program);
+      }
+      return true;
+    case RX_CHAR_CLASS: {
+      const ClassTable* table = class_table(node);
+      if (table == nullptr) return false;
+      for (int b = 0; b < 256; ++b) {
+        // a lead byte may start a pair, whose code the table does not hold
+        if (table->accepts[b] || lead_byte(static_cast<unsigned char>(b))) f.bytes[b] = true;
+      }
+      return true;
+    }
+    case RX_WORD_CHAR:
+    case RX_NONWORD_CHAR:
+    case RX_SPACE_CHAR:
+    case RX_NONSPACE_CHAR:
+    case RX_DIGIT_CHAR:
+    case RX_NONDIGIT_CHAR:
+      for (int b = 0; b < 256; ++b) {
+        if (start_class_member(op, static_cast<unsigned char>(b))) f.bytes[b] = true;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool collect_start(const std::uint8_t* node, StartFilter& f) {
   const MatcherState& m = g_matcher;
-  while (node != nullptr && --f.budget > 0 && m.program_end - node >= rx::kContainedNode + 1) {
+  while (node != nullptr && --f.budget > 0 && inside(node, rx::kContainedNode + 1)) {
     switch (rx::node_op(node)) {
       case RX_LITERAL:
-        if (node[3] == 0) return false;
-        f.bytes[node[4]] = true;
-        return true;
-      case RX_REPEAT_SOME: {
-        const std::uint8_t* inner = rx::node_contained(node);
-        if (m.program_end - inner < rx::kContainedNode + 1 || rx::node_op(inner) != RX_LITERAL || inner[3] != 1)
-          return false;
-        f.bytes[inner[4]] = true;
-        return true;
-      }
+      case RX_CHAR_CLASS:
+      case RX_WORD_CHAR:
+      case RX_NONWORD_CHAR:
+      case RX_SPACE_CHAR:
+      case RX_NONSPACE_CHAR:
+      case RX_DIGIT_CHAR:
+      case RX_NONDIGIT_CHAR:
+        return start_bytes_of(node, false, f);
+      case RX_REPEAT_SOME:
+        // at least one count: a try fails where the first one cannot match
+        if (!inside(node, rx::kContainedNode + rx::kNodeHeader) || !follower_sound(node)) return false;
+        return start_bytes_of(rx::node_contained(node), true, f);
+      case RX_REPEAT_N_M:
+        if (!inside(node, 8 + rx::kNodeHeader) || rx::read_u16(node + 3) == 0 || !follower_sound(node)) return false;
+        return start_bytes_of(node + 8, true, f);
       case RX_GROUP_OPEN: {
         const std::uint16_t n = rx::read_u16(node + 3);
         if (n == 0 || n > m.program->group_count || f.group_count == 8 || rx::node_next_offset(node) <= 0) return false;
@@ -604,18 +998,177 @@ bool collect_start(const std::uint8_t* node, StartFilter& f) {
         continue;
       }
       case RX_ALTERNATIVE: {
-        if (m.program_end - node < rx::kContainedNode + rx::kNodeHeader) return false;
-        if (sibling_alternative(node) == nullptr) {
+        if (!inside(node, rx::kContainedNode + rx::kNodeHeader)) return false;
+        bool damaged = false;
+        if (quiet_sibling(node, &damaged) == nullptr) {
           node = rx::node_contained(node);
           continue;
         }
-        for (const std::uint8_t* choice = node; choice != nullptr; choice = sibling_alternative(choice))
+        for (const std::uint8_t* choice = node; choice != nullptr && !damaged; choice = quiet_sibling(choice, &damaged))
           if (!collect_start(rx::node_contained(choice), f)) return false;
-        return true;
+        return !damaged;
       }
       default:
         return false;
     }
+  }
+  return false;
+}
+
+// The start filter of this call's program, or null when it has none.
+const StartFilter* start_filter() {
+  if (!g_matcher.accelerate) return nullptr;
+  ProgramFacts* facts = call_facts();
+  if (!facts->filter_ready) {
+    facts->filter = StartFilter{};
+    StartFilter& f = facts->filter;
+    f.active = collect_start(rx::program_first_node(g_matcher.program), f);
+    int members = 0;
+    for (int b = 0; b < 256; ++b) {
+      if (!f.bytes[b]) continue;
+      if (members < 3) f.members[members] = static_cast<unsigned char>(b);
+      ++members;
+    }
+    f.member_count = members <= 3 ? members : 0;
+    if (f.literal_count == 0) f.only_literals = false;
+    facts->filter_ready = true;
+  }
+  return facts->filter.active ? &facts->filter : nullptr;
+}
+
+// A lone-repeat program is a repeat of a single-position node followed by
+// the program's end, as for [0-9]+ or \s*, with nothing around it but the
+// top alternative that has no sibling. Its try is the repeat's count and
+// back-off alone (lone_repeat_try); the nodes would only add the walk to
+// the end node. Every check the walk makes on the way, and that could
+// report a damaged program, is made here: a program that fails one is not
+// taken as a lone repeat, and its tries walk the nodes and report it.
+std::int32_t lone_repeat_of() {
+  const MatcherState& m = g_matcher;
+  const std::uint8_t* node = rx::program_first_node(m.program);
+  if (!inside(node, rx::kNodeHeader)) return -1;
+  if (rx::node_op(node) == RX_ALTERNATIVE) {
+    bool damaged = false;
+    if (!inside(node, rx::kContainedNode + rx::kNodeHeader) || quiet_sibling(node, &damaged) != nullptr || damaged)
+      return -1;
+    node = rx::node_contained(node);
+    if (!inside(node, rx::kNodeHeader)) return -1;
+  }
+  const std::uint8_t op = rx::node_op(node);
+  if (op != RX_REPEAT_ANY && op != RX_REPEAT_SOME && op != RX_REPEAT_N_M) return -1;
+  if (!inside(node, rx::kContainedNode + rx::kNodeHeader)) return -1;
+  const std::uint8_t* inner = rx::node_contained(node);
+  if (op == RX_REPEAT_N_M) {
+    if (!inside(node, 8 + rx::kNodeHeader)) return -1;
+    inner = node + 8;
+  }
+  if (!inside(inner, rx::kNodeHeader) || !follower_sound(node)) return -1;
+  if (rx::node_op(rx::node_next(m.program, node)) != RX_END) return -1;
+  switch (rx::node_op(inner)) {
+    case RX_ANY_CHAR:
+    case RX_WORD_CHAR:
+    case RX_NONWORD_CHAR:
+    case RX_SPACE_CHAR:
+    case RX_NONSPACE_CHAR:
+    case RX_DIGIT_CHAR:
+    case RX_NONDIGIT_CHAR:
+      break;
+    case RX_LITERAL:
+      if (!inside(inner, rx::kContainedNode + 1) || inner[3] != 1) return -1;
+      break;
+    case RX_CHAR_CLASS:
+      // a class list that is well formed never reports damage
+      if (class_table(inner) == nullptr) return -1;
+      break;
+    default:
+      return -1;
+  }
+  return static_cast<std::int32_t>(node - m.program->program);
+}
+
+// Finds the next byte of the filter at or after a position: with at most
+// three filter bytes through the C library's byte search (remembering for
+// each byte where it stands next, so no stretch is searched twice), else
+// through the byte table.
+struct StartBytes {
+  const StartFilter& filter;
+  const unsigned char* text;
+  std::int32_t stop;
+  std::int32_t next[3] = {-1, -1, -1};
+
+  // The first position at or after q (below stop) whose byte is in the
+  // filter, or stop.
+  std::int32_t find(std::int32_t q) {
+    if (filter.member_count == 0) {
+      while (q < stop && !filter.bytes[text[q]]) ++q;
+      return q;
+    }
+    std::int32_t first = stop;
+    for (int i = 0; i < filter.member_count; ++i) {
+      if (next[i] < q) {
+        const void* hit = std::memchr(text + q, filter.members[i], static_cast<std::size_t>(stop - q));
+        next[i] = hit != nullptr ? static_cast<std::int32_t>(static_cast<const unsigned char*>(hit) - text) : stop;
+      }
+      if (next[i] < first) first = next[i];
+    }
+    return first;
+  }
+};
+
+// Some literal of the filter stands in the text at c.
+bool literal_here(const StartFilter& filter, std::int32_t c) {
+  const MatcherState& m = g_matcher;
+  const char* at = m.text_start + c;
+  const std::ptrdiff_t room = m.text_end - at;
+  for (int i = 0; i < filter.literal_count; ++i) {
+    const std::uint8_t* node = m.program->program + filter.literals[i];
+    const std::int32_t n = node[3];
+    if (n <= room && static_cast<unsigned char>(*at) == node[4] &&
+        std::memcmp(at, node + 4, static_cast<std::size_t>(n)) == 0)
+      return true;
+  }
+  return false;
+}
+
+// The walk over every character start from `start` up to `last` (the end
+// of the text included), trying only where the filter lets a try have a
+// chance. It jumps from one possible start byte to the next; whether such a
+// byte begins a character is decided from the lead bytes right before it,
+// counted back to a position the walk is known to reach, so the text is
+// read about once however long it is. A skipped try would only have set the
+// tentative starts of the groups it opens: before each try that runs, they
+// receive the last skipped position, as the skipped tries left them. After
+// the last try nothing reads them (each call starts with cleared arrays),
+// so the positions skipped at the end leave nothing.
+bool filtered_walk(const StartFilter& filter, std::int32_t start, std::int32_t last) {
+  MatcherState& m = g_matcher;
+  const char* text = m.text_start;
+  const std::int32_t length = static_cast<std::int32_t>(m.text_end - text);
+  if (start > last) return false;
+  m.tried = true;
+  const std::int32_t stop = last < length ? last + 1 : length;  // possible starts lie below it
+  StartBytes finder{filter, reinterpret_cast<const unsigned char*>(text), stop};
+  std::int32_t q = start;       // a position the walk reaches
+  std::int32_t resume = start;  // the walk's first position after the last try
+  while (q < stop) {
+    const std::int32_t c = finder.find(q);
+    if (c >= stop) break;
+    if (second_byte(text + q, text + c)) {
+      q = c + 1;  // the pair ends there
+      continue;
+    }
+    if (filter.only_literals && !literal_here(filter, c)) {
+      q = c + char_width(text + c);
+      continue;
+    }
+    if (c > resume && filter.group_count > 0) {
+      const char* skipped = text + c - 1;
+      if (second_byte(text + resume, skipped)) --skipped;
+      for (int i = 0; i < filter.group_count; ++i) m.tentative_starts[filter.groups[i]] = skipped;
+    }
+    if (regex_try(text + c)) return true;
+    q = c + char_width(text + c);
+    resume = q;
   }
   return false;
 }
@@ -648,7 +1201,12 @@ bool search_candidates(std::int32_t start, std::int32_t last, std::int32_t min_l
       while (q < length && q <= last) {
         if (text[q] == first) {
           if (regex_try(text + q)) return true;
-          while (q < length && text[q] == first) q += char_width(text + q);
+          // past the run of equal bytes, to the first character start at
+          // or after its end: a pair that begins with the byte ends the
+          // run wherever its second byte differs
+          std::int32_t run_end = q;
+          while (run_end < length && text[run_end] == first) ++run_end;
+          while (q < run_end) q += char_width(text + q);
         } else {
           q += char_width(text + q);
         }
@@ -716,18 +1274,15 @@ bool search_candidates(std::int32_t start, std::int32_t last, std::int32_t min_l
     }
   }
 
-  StartFilter filter;
-  filter.active = collect_start(rx::program_first_node(program), filter);
-  for (std::int32_t q = start; q <= last; q += char_width(text + q)) {
-    if (filter.active && (q >= length || !filter.bytes[byte_at(text + q)])) {
-      g_matcher.tried = true;
-      for (int i = 0; i < filter.group_count; ++i) g_matcher.tentative_starts[filter.groups[i]] = text + q;
-    } else if (regex_try(text + q)) {
-      return true;
+  const StartFilter* filter = start_filter();
+  if (filter == nullptr) {
+    for (std::int32_t q = start; q <= last; q += char_width(text + q)) {
+      if (regex_try(text + q)) return true;
+      if (q >= length) break;
     }
-    if (q >= length) break;
+    return false;
   }
-  return false;
+  return filtered_walk(*filter, start, last);
 }
 
 // After a success: puts the positions into the program's copy of the
@@ -750,9 +1305,10 @@ void keep_positions(const char* search_start, const char* subject_end, const cha
     base = copy;
   }
   const std::int32_t skip = static_cast<std::int32_t>(search_start - subject_begin);
+  auto moved = [&](const char* position) { return base + skip + (position - m.text_start); };
   for (std::int32_t i = 0; i <= program->group_count; ++i) {
-    if (program->group_starts[i] != nullptr) program->group_starts[i] = base + skip + (program->group_starts[i] - m.text_start);
-    if (program->group_ends[i] != nullptr) program->group_ends[i] = base + skip + (program->group_ends[i] - m.text_start);
+    if (program->group_starts[i] != nullptr) program->group_starts[i] = moved(program->group_starts[i]);
+    if (program->group_ends[i] != nullptr) program->group_ends[i] = moved(program->group_ends[i]);
   }
   program->subject_begin = base;
   program->subject_end = base + subject_length;
@@ -779,6 +1335,9 @@ bool regex_exec(RegexProgram* program, const char* search_start, const char* sub
   m.loops = nullptr;
   m.finals_dirty = true;
   m.tried = false;
+  m.run_node = nullptr;
+  m.facts = nullptr;  // looked up when first needed
+  m.accelerate = !g_regex.hints_disabled;
   prepare_tentative(program->group_count);
 
   // the previous byte: a newline at the subject begin; elsewhere the byte
@@ -816,7 +1375,8 @@ bool regex_exec(RegexProgram* program, const char* search_start, const char* sub
     const char* found = find_must_literal(must, studied, search_start, subject_begin);
     auto usefulness = static_cast<std::int32_t>(must->usefulness);
     if (found == nullptr) {
-      if (usefulness < std::numeric_limits<std::int32_t>::max()) must->usefulness = static_cast<std::uint32_t>(usefulness + 1);
+      if (usefulness < std::numeric_limits<std::int32_t>::max())
+        must->usefulness = static_cast<std::uint32_t>(usefulness + 1);
       return false;
     }
     const auto at = static_cast<std::int32_t>(found - m.text_start);
@@ -838,6 +1398,17 @@ bool regex_exec(RegexProgram* program, const char* search_start, const char* sub
   }
 
   const std::int32_t last = min_length > 0 ? length - (min_length - 1) : length;
+  m.lone_repeat = nullptr;
+  if (m.accelerate) {
+    ProgramFacts* facts = call_facts();
+    if (!facts->shape_ready) {
+      facts->lone_repeat = lone_repeat_of();
+      facts->shape_ready = true;
+    }
+    // the nodes' walk would go two levels deep (the first node, then the
+    // end node): at the depth bound it runs, and reports it
+    if (facts->lone_repeat >= 0 && g_diag.depth + 2 <= kMaxDepth) m.lone_repeat = program->program + facts->lone_repeat;
+  }
   if (!search_candidates(start, last, min_length)) {
     // as if every try had cleared them
     if (m.tried && m.finals_dirty) clear_final_groups(program);

@@ -312,7 +312,9 @@ Count do_subst(EvalFrame& f) {
         r->group_starts[0] == matcher_copy + m.start && r->group_ends[0] == matcher_copy + m.end) {
       base = matcher_copy;
     }
-    safe_base = r->group_count == 0 && !pattern_ampersand_seen();
+    // with a constant replacement no script code ran since the last match,
+    // so the regex and the flag are as they were
+    if (!constant) safe_base = r->group_count == 0 && !pattern_ampersand_seen();
     bool empty = m.start == m.end;
     if (!pattern_exec(r, base + position, base + length, base, empty ? 1 : 0, nullptr, safe_base)) break;
     m = match_span(r, length);

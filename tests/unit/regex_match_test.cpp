@@ -1,8 +1,9 @@
 // tests/unit/regex_match_test.cpp: the backtracking matcher. Tables of
 // (pattern, subject, switches) with the expected match, $& and groups, each
 // run with the search hints and without them, with and without safe base;
-// then the rules around the table: the required literal's usefulness count,
-// the subject and folded copies, the minimum end offset, the previous byte,
+// then the rules around the table: the matcher's short cuts (which must give
+// the plain walk's answers), the required literal's usefulness count, the
+// subject and folded copies, the minimum end offset, the previous byte,
 // study, the depth bound and the fatal texts of damaged programs.
 //
 // Subjects are copied into heap blocks of exactly their length, so that a
@@ -186,6 +187,8 @@ TEST_F(RegexMatch, NodesAndEdgeCases) {
       {"x*y", "xxxz", 0, -1, "", {}, 0},
       {"a.*b", "a1b2b3", 0, 0, "a1b2b", {}, 0},
       {"a{2,3}", "aaaa", 0, 0, "aaa", {}, 0},
+      {"a{1,2}b", "aaab", 0, 1, "aab", {}, 0},
+      {"xa{2}b", "xaab", 0, 0, "xaab", {}, 0},
       {"a{2}", "xa", 0, -1, "", {}, 0},
       {"xa{2,}", "xaaaaa", 0, 0, "xaaaaa", {}, 0},
       {"bx{0}", "bxxx", 0, 0, "bxxx", {}, 0},
@@ -322,6 +325,102 @@ TEST_F(RegexMatch, DoubleByteSubjects) {
       {".", "\x82\xa0", kNoSjis, 0, "\x82", {}, 0},
       {"\\\\", "\x95\x5c", kNoSjis, 1, "\\", {}, 0},
   });
+}
+
+// ---------------------------------------------------------------------------
+// The matcher's own short cuts (the start filter, the lone repeat, the class
+// tables) leave every result as the plain walk gives it; the hints-off runs
+// of the table take the plain walk.
+
+TEST_F(RegexMatch, ShortCutsKeepTheWalksResults) {
+  check_table({
+      // skipped starts still leave their tentative group start: the last one
+      // before the try at "x" is what \2 reads (empty here: it closed at 4)
+      {"(x|(a|abbb)q)\\2", "abbbcxd", 0, 5, "x", {"x", kUnset}, 1},
+      // ... and here it lies after that end, so \2 fails
+      {"(x|(a|abbb)q)\\2", "abbbccxd", 0, -1, "", {}, 0},
+      // the last skipped start is a pair, also one whose second byte is "x"
+      {"(x|(a|abbb)q)\\2", "abbb\x81\x40xd", 0, 6, "x", {"x", kUnset}, 1},
+      {"(x|(a|abbb)q)\\2", "abbb\x81xxd", 0, 6, "x", {"x", kUnset}, 1},
+      // only whole literals of the first alternatives start a try
+      {"(GET|POST) x", "PUT POSTx POST x", 0, 10, "POST x", {"POST"}, 1},
+      {"(\\d{2}|x)y", "1y22y", 0, 2, "22y", {"22"}, 1},
+      // a first class takes pairs through its lead byte
+      {"[^a]b", "\x81" "ab", 0, 0, "\x81" "ab", {}, 0},
+      {"[\x81\x40-\x82\x60]+", "a\x81\x50\x82\x61" "b", 0, 1, "\x81\x50", {}, 0},
+      {"[0-9]+", "\x82\x30\x31", 0, 2, "1", {}, 0},
+      {"\\d+", "\x82\x30\x31", 0, 2, "1", {}, 0},
+      {"[0-9]{2,3}", "1a2345", 0, 2, "234", {}, 0},
+      {"x*", "abc", 0, 0, "", {}, 0},
+      {"a[a-z]+[0-9]+", "ab1 abc12", 0, 0, "ab1", {}, 0},
+      // after a failed try at a run of the first byte, the skip ends with
+      // the run: a pair that begins with the byte ends it
+      {"\\x92+", "\x92" "A\x92\x92", 0, 2, "\x92\x92", {}, 0},
+      {"\\x92+", "\x92\x92\x92" "A\x92\x92", 0, 0, "\x92\x92", {}, 0},
+      {"\\x92+b", "\x92" "A\x92\x92" "b", 0, 2, "\x92\x92" "b", {}, 0},
+  });
+}
+
+// A program too long for the matcher to remember gets the same answers.
+TEST_F(RegexMatch, LongProgramsTakeTheSameWalk) {
+  const std::string tail(600, 'y');
+  for (bool hints_off : {false, true}) {
+    g_regex.hints_disabled = hints_off;
+    RegexProgram* r = compile("(x|(a|abbb)q)\\2" + tail, false);
+    ASSERT_GT(r->program_size, 512);
+    Subject s("abbbcx" + tail);
+    const Outcome o = run(r, s, true);
+    ASSERT_TRUE(o.matched) << hints_off;
+    EXPECT_EQ(5, o.start) << hints_off;
+    EXPECT_EQ("x" + tail, o.amp) << hints_off;
+    regex_free(r);
+  }
+}
+
+// A lone repeat keeps the minimum end: a try that ends too early fails and
+// the next start is tried.
+TEST_F(RegexMatch, LoneRepeatAndTheMinimumEnd) {
+  for (bool hints_off : {false, true}) {
+    g_regex.hints_disabled = hints_off;
+    RegexProgram* r = compile("x*", false);
+    Subject s("abc");
+    const Outcome o = run(r, s, true, 0, 1);
+    ASSERT_TRUE(o.matched) << hints_off;
+    EXPECT_EQ(1, o.start) << hints_off;
+    EXPECT_EQ("", o.amp) << hints_off;
+    regex_free(r);
+  }
+}
+
+// What the matcher remembers of a program follows the program's bytes and
+// the double-byte switch, not its address: programs freed and compiled
+// again (often at the same address) and a switch turned between calls give
+// the answers of fresh programs.
+TEST_F(RegexMatch, RememberedFactsFollowTheProgram) {
+  const char* const patterns[] = {"[0-9]+", "[a-z]+", "(1|b)", "(2|x)"};
+  const char* const expected[] = {"12", "ab", "b", "2"};
+  Subject s("ab12");
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 4; ++i) {
+      RegexProgram* r = compile(patterns[i], false);
+      const Outcome o = run(r, s, true);
+      ASSERT_TRUE(o.matched) << patterns[i];
+      EXPECT_EQ(expected[i], o.amp) << patterns[i] << " round " << round;
+      regex_free(r);
+    }
+  }
+  // a class of one pair, first run with double-byte recognition off (no
+  // byte starts it), then on (the pair's lead byte does)
+  RegexProgram* pair = compile("[\x81\x40]+", false);
+  Subject text("a\x81\x40");
+  sjis_set_enabled(false);
+  EXPECT_FALSE(run(pair, text, true).matched);
+  sjis_set_enabled(true);
+  const Outcome o = run(pair, text, true);
+  ASSERT_TRUE(o.matched);
+  EXPECT_EQ(1, o.start);
+  EXPECT_EQ("\x81\x40", o.amp);
+  regex_free(pair);
 }
 
 // ---------------------------------------------------------------------------
@@ -508,6 +607,23 @@ TEST_F(RegexMatch, FailedTriesLeaveNoPositions) {
   regex_free(methods);
 }
 
+// Nothing one call learned about its text survives into the next, even when
+// the caller reuses the same buffer with other bytes.
+TEST_F(RegexMatch, EachCallReadsItsTextAfresh) {
+  for (bool hints_off : {false, true}) {
+    g_regex.hints_disabled = hints_off;
+    RegexProgram* r = compile("a*b", false);
+    char text[] = {'a', 'a', 'a', 'b'};
+    ASSERT_TRUE(regex_exec(r, text, text + 4, text, 0, nullptr, true));
+    EXPECT_EQ(4, r->group_ends[0] - r->group_starts[0]);
+    text[1] = 'b';
+    ASSERT_TRUE(regex_exec(r, text, text + 4, text, 0, nullptr, true));
+    EXPECT_EQ(text, r->group_starts[0]);
+    EXPECT_EQ(text + 2, r->group_ends[0]) << hints_off;
+    regex_free(r);
+  }
+}
+
 // A back reference never reads a position an earlier call left behind.
 TEST_F(RegexMatch, BackReferencesForgetEarlierCalls) {
   RegexProgram* r = compile("x(a)|\\1b", false);
@@ -582,6 +698,23 @@ TEST_F(RegexMatchDeathTest, DeepBacktrackingEndsWithTheDepthMessage) {
               ::testing::ExitedWithCode(1), "^Recursion too deep\n$");
 }
 
+// At the bound the short cuts do not spare the walk's last level: a repeat
+// whose follower is the end still reports the depth, as the walk does.
+TEST_F(RegexMatchDeathTest, ShortCutsReachTheBoundAsTheWalkDoes) {
+  for (const char* pattern : {"[0-9]+", "a[0-9]+"}) {
+    EXPECT_EXIT(
+        {
+          RegexProgram* r = compile(pattern, false);
+          Subject s("a12");
+          g_diag.depth = kMaxDepth - 1;
+          regex_exec(r, s.begin(), s.end(), s.begin(), 0, nullptr, true);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "^Recursion too deep\n$")
+        << pattern;
+  }
+}
+
 TEST_F(RegexMatch, LongSubjectsWithinTheBound) {
   // fast repeats do not nest
   RegexProgram* flat = compile("[ab]*c", false);
@@ -633,6 +766,7 @@ struct HandProgram {
     record.group_ends = ends.data();
     record.group_count = groups;
     record.pattern_text = pattern.data();
+    record.pattern_length = static_cast<std::uint16_t>(pattern.size());
   }
 };
 
@@ -659,8 +793,9 @@ TEST_F(RegexMatch, DamagedProgramsAndNullArguments) {
   Subject s("a");
   for (const Case& c : cases) {
     HandProgram p(c.bytes);
-    EXPECT_EQ(c.message, fatal_message_of([&] { regex_exec(&p.record, s.begin(), s.end(), s.begin(), 0, nullptr, false); }))
-        << c.what;
+    const std::string message =
+        fatal_message_of([&] { regex_exec(&p.record, s.begin(), s.end(), s.begin(), 0, nullptr, false); });
+    EXPECT_EQ(c.message, message) << c.what;
     EXPECT_EQ(0, g_diag.depth) << c.what;
   }
   EXPECT_EQ("NULL regexp parameter.\n",
