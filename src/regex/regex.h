@@ -132,8 +132,9 @@ struct RegexSettings {
   bool uses_study = false;
   bool ampersand_seen = false;
   // Test aid: compile without the search hints (no start literal or class,
-  // no required literal, no anchoring, minimum length 0), so that results
-  // can be compared with and without them.
+  // no required literal, no anchoring, minimum length 0) and match without
+  // the matcher's own short cuts (start filters, the lone-repeat path), so
+  // that results can be compared with and without them.
   bool hints_disabled = false;
 };
 extern RegexSettings g_regex;
