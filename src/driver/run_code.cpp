@@ -52,7 +52,6 @@ struct EvalCache {
 };
 EvalCache g_cache;
 
-bool is_shared(const ScalarValue* s) { return s == &undefined_scalar || s == &true_scalar || s == &false_scalar; }
 
 ScalarValue* error_scalar() {
   Symbol* at = symbol_lookup("@", lookup_flag::kCreate);
@@ -135,12 +134,12 @@ void restore_last_value(const Remembered& r) {
 // statement out: it is copied before the tree holding it can be freed.
 void keep_last_value_alive() {
   if (g_exec.last_value) {
-    if (!is_shared(g_exec.last_value)) g_exec.last_value = scalar_mortal(g_exec.last_value);
+    if (!scalar_is_shared(g_exec.last_value)) g_exec.last_value = scalar_mortal(g_exec.last_value);
     return;
   }
   for (std::int32_t i = std::int32_t{g_exec.last_base} + 1; i <= std::int32_t{g_exec.last_base} + g_exec.last_count; ++i) {
     ScalarValue* v = stack_get(static_cast<Count>(i));
-    if (v && !is_shared(v)) stack_set(static_cast<Count>(i), scalar_mortal(v));
+    if (v && !scalar_is_shared(v)) stack_set(static_cast<Count>(i), scalar_mortal(v));
   }
 }
 
@@ -152,7 +151,7 @@ void copy_results(Count sp, Count top) {
     ScalarValue* v = stack_get(index);
     if (!v) {
       stack_set(index, &undefined_scalar);
-    } else if (!is_shared(v)) {
+    } else if (!scalar_is_shared(v)) {
       stack_set(index, scalar_mortal(v));
     }
   }
@@ -406,6 +405,18 @@ Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_
     }
     tree = nullptr;
   };
+  // Control passing through on its way elsewhere (loop control, a goto, the
+  // end of the program, an unwind into an outer eval): undo what this
+  // evaluation set up before the exception goes on.
+  auto pass_through = [&] {
+    if (!tree) tree = g_parser.eval_root;
+    close_if_still_open(stream);
+    lexer_restore(lexer);
+    keep_last_value_alive();
+    dispose_tree(true);
+    g_parser.current = r.statement;
+    leave(r, entry);
+  };
 
   try {
     g_parser.error_count = 0;
@@ -452,13 +463,7 @@ Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_
     }
   } catch (const EvalUnwind& unwind) {
     if (unwind.entry != entry) {
-      if (!tree) tree = g_parser.eval_root;
-      close_if_still_open(stream);
-      lexer_restore(lexer);
-      keep_last_value_alive();
-      dispose_tree(true);
-      g_parser.current = r.statement;
-      leave(r, entry);
+      pass_through();
       throw;
     }
     if (!tree) tree = g_parser.eval_root;
@@ -468,14 +473,7 @@ Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_
     failed = true;
     top = push_failure(sp, context);
   } catch (...) {
-    // loop control, a goto or the end of the program passes through
-    if (!tree) tree = g_parser.eval_root;
-    close_if_still_open(stream);
-    lexer_restore(lexer);
-    keep_last_value_alive();
-    dispose_tree(true);
-    g_parser.current = r.statement;
-    leave(r, entry);
+    pass_through();
     throw;
   }
 
