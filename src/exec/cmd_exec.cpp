@@ -101,7 +101,6 @@ struct Activation {
   const char* package_name = nullptr;
 };
 
-bool is_shared(const ScalarValue* s) { return s == &undefined_scalar || s == &true_scalar || s == &false_scalar; }
 
 bool wants_list(const Activation& a) { return a.context == Context::List && (a.flags & VALUE_WANTED); }
 
@@ -165,14 +164,14 @@ void record_and_free(Activation& a) {
     std::vector<ScalarValue*> keep;
     for (std::int32_t i = a.sp + 1; i <= a.newsp; ++i) {
       ScalarValue* v = stack_get(static_cast<Count>(i));
-      if (v && !is_shared(v)) keep.push_back(v);
+      if (v && !scalar_is_shared(v)) keep.push_back(v);
     }
     free_temporaries_keeping(keep.data(), keep.size());
   } else {
     g_exec.last_value = a.result;
     if (!any) return;
     ScalarValue* keep = a.result;
-    free_temporaries_keeping(&keep, keep && !is_shared(keep) ? 1 : 0);
+    free_temporaries_keeping(&keep, keep && !scalar_is_shared(keep) ? 1 : 0);
   }
 }
 
@@ -409,7 +408,7 @@ Decision decide_chop(Activation& a) {
   ScalarValue* removed = g_statements.chop_result;
   a.result = removed;
   a.newsp = -2;
-  std::size_t length = has_value(s) && !is_shared(s) ? scalar_view(s).size() : 0;
+  std::size_t length = has_value(s) && !scalar_is_shared(s) ? scalar_view(s).size() : 0;
   if (length == 0) {
     scalar_set_bytes(removed, "", 0);
     a.match = false;

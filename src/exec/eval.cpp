@@ -47,7 +47,6 @@ constexpr std::int32_t kStackHeadroom = 64;
 
 constexpr char kAbortText[] = "abnormal program termination\n";
 
-bool is_shared(const ScalarValue* s) { return s == &undefined_scalar || s == &true_scalar || s == &false_scalar; }
 
 bool is_defined(const ScalarValue* s) { return s && ((s->string_flags & string_flag::kValid) || s->number_valid); }
 
@@ -131,7 +130,7 @@ void lvalue_step(EvalFrame& f, std::uint16_t flags, ScalarValue* x, bool replace
   ScalarValue* entry = x;
   if (flags & (arg_flag::kPreIncrement | arg_flag::kPostIncrement)) {
     if (!(flags & arg_flag::kPreIncrement)) entry = scalar_mortal(x);
-    if (!is_shared(x)) {
+    if (!scalar_is_shared(x)) {
       if (flags & arg_flag::kIncrement) {
         scalar_increment(x);
       } else {
@@ -320,7 +319,7 @@ Count first_value(EvalFrame& f) {
 
 Count assign_scalar(EvalFrame& f) {
   ScalarValue* value = value_at(count_of(f.base + 2));
-  if (is_shared(f.target)) f.target = node_result(f.node);
+  if (scalar_is_shared(f.target)) f.target = node_result(f.node);
   if (value != f.target) scalar_copy(f.target, value);
   set_magic(f.target);
   return exit_normal(f);
@@ -331,7 +330,7 @@ Count undefine(EvalFrame& f) {
   ScalarValue* x = value_at(count_of(f.base + 1));
   Symbol* underscore = symbol_lookup("_", 0);
   bool default_variable = underscore && underscore->scalar_slot == x;
-  if (!is_shared(x) && !default_variable) {
+  if (!scalar_is_shared(x) && !default_variable) {
     scalar_grow(x, 0);  // leaves the offset state: the buffer is its allocation again
     if (x->buffer && x->capacity) mem_free(x->buffer);
     x->buffer = nullptr;
@@ -1098,7 +1097,7 @@ Count stack_push(Count top, ScalarValue* value) {
 }
 
 void set_magic(ScalarValue* s) {
-  if (s && s->magic && !is_shared(s)) magic_store(s->magic, s);
+  if (s && s->magic && !scalar_is_shared(s)) magic_store(s->magic, s);
 }
 
 Count exit_normal(EvalFrame& f) {
@@ -1107,7 +1106,7 @@ Count exit_normal(EvalFrame& f) {
 }
 
 Count exit_number(EvalFrame& f, double value) {
-  if (!f.target || is_shared(f.target)) f.target = node_result(f.node);
+  if (!f.target || scalar_is_shared(f.target)) f.target = node_result(f.node);
   scalar_set_number(f.target, value);
   set_magic(f.target);
   return exit_normal(f);

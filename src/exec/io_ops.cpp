@@ -40,7 +40,6 @@ namespace {
 
 constexpr StrLen kLineRoom = 80;
 
-bool is_shared(const ScalarValue* s) { return s == &undefined_scalar || s == &true_scalar || s == &false_scalar; }
 
 bool is_defined(const ScalarValue* s) { return s && ((s->string_flags & string_flag::kValid) || s->number_valid); }
 
@@ -117,7 +116,7 @@ Symbol* default_output() {
 
 // A string result ("1" or "") in the target, with its set magic.
 Count exit_truth_string(EvalFrame& f, bool truth) {
-  if (!f.target || is_shared(f.target)) f.target = node_result(f.node);
+  if (!f.target || scalar_is_shared(f.target)) f.target = node_result(f.node);
   scalar_set_string(f.target, truth ? "1" : "");
   set_magic(f.target);
   return exit_normal(f);
@@ -291,7 +290,7 @@ Count do_line_input(EvalFrame& f, const ExprArg& a) {
   }
 
   ScalarValue* destination = list ? scalar_new(0) : f.target;
-  if (!destination || is_shared(destination)) destination = node_result(f.node);
+  if (!destination || scalar_is_shared(destination)) destination = node_result(f.node);
   bool had_room = destination->capacity != 0;
   if (!had_room) scalar_grow(destination, kLineRoom);
   for (;;) {
@@ -336,7 +335,7 @@ Count do_line_input(EvalFrame& f, const ExprArg& a) {
 // Selecting and writing.
 
 Count do_select(EvalFrame& f) {
-  if (!f.target || is_shared(f.target)) f.target = node_result(f.node);
+  if (!f.target || scalar_is_shared(f.target)) f.target = node_result(f.node);
   Symbol* current = g_magic.default_output;
   if (current && current->package_slot) symbol_full_name(f.target, current);
   if (node_count(f.node) >= 1) {
@@ -419,7 +418,7 @@ Count do_getc(EvalFrame& f) {
   int byte = io_stream_getc(in);
   if (byte < 0) return exit_undefined(f);
   char c = static_cast<char>(byte);
-  if (!f.target || is_shared(f.target)) f.target = node_result(f.node);
+  if (!f.target || scalar_is_shared(f.target)) f.target = node_result(f.node);
   scalar_set_bytes(f.target, &c, 1);
   set_magic(f.target);
   return exit_normal(f);
@@ -447,7 +446,7 @@ Count do_control(EvalFrame& f) {
   std::int32_t result = io_control(f.op, s, function, value(f, 3));
   if (result == -1) return exit_undefined(f);
   if (result != 0) return exit_number(f, result);
-  if (!f.target || is_shared(f.target)) f.target = node_result(f.node);
+  if (!f.target || scalar_is_shared(f.target)) f.target = node_result(f.node);
   scalar_set_string(f.target, "0 but true");
   set_magic(f.target);
   return exit_normal(f);
@@ -466,7 +465,7 @@ Count do_read(EvalFrame& f) {
   if (!in) return exit_undefined(f);
   if (f.op == Op::RECV) fatal_error("Unsupported socket function");
   if (length < 0 || offset < 0) return refuse_transfer(f);
-  if (is_shared(buffer)) buffer = node_result(f.node);
+  if (scalar_is_shared(buffer)) buffer = node_result(f.node);
   std::uint32_t old_length = 0;
   if (is_defined(buffer)) {
     scalar_string(buffer);

@@ -42,7 +42,6 @@ using string_flag::kValid;
 
 constexpr std::int32_t kHighestIndex = 32767;
 
-bool is_shared(const ScalarValue* s) { return s == &undefined_scalar || s == &true_scalar || s == &false_scalar; }
 
 Count count_of(std::int32_t n) { return static_cast<Count>(n); }
 
@@ -108,7 +107,7 @@ ScalarValue* temp_copy(ScalarValue* s) {
 // Gives up a reference taken with scalar_ref. When nobody else holds the
 // scalar any more it becomes a temporary, freed when the statement ends.
 void release_hold(ScalarValue* s) {
-  if (!s || is_shared(s)) return;
+  if (!s || scalar_is_shared(s)) return;
   if (s->references > 0) {
     --s->references;
     return;
@@ -352,7 +351,7 @@ Count do_aassign(EvalFrame& f) {
     }
     if (!left) continue;
     if (left->state > 252) fatal_error("panic: do_assign");
-    if (is_shared(left)) {
+    if (scalar_is_shared(left)) {
       // a place that cannot be assigned takes its value and keeps nothing
       if (next <= end) ++next;
       continue;
@@ -588,7 +587,7 @@ Count do_grep(EvalFrame& f) {
   Holds holds;
   for (std::int32_t j = m1 + 1; j <= m2; ++j) {
     ScalarValue* v = stack_get(count_of(j));
-    if (!v || is_shared(v) || is_listed(constants, v)) v = scalar_mortal(v ? v : &undefined_scalar);
+    if (!v || scalar_is_shared(v) || is_listed(constants, v)) v = scalar_mortal(v ? v : &undefined_scalar);
     v->string_flags = static_cast<std::uint8_t>(v->string_flags & ~kTemporary);
     holds.hold(v);
   }
@@ -624,7 +623,7 @@ Count do_reverse(EvalFrame& f) {
     std::string_view last = scalar_view(value_at(m2));
     text.assign(last.rbegin(), last.rend());
   }
-  if (is_shared(f.target)) f.target = node_result(f.node);
+  if (scalar_is_shared(f.target)) f.target = node_result(f.node);
   scalar_set_bytes(f.target, text.data(), static_cast<std::uint32_t>(text.size()));
   set_magic(f.target);
   return exit_normal(f);
@@ -742,7 +741,7 @@ void sort_with_comparator(std::vector<ScalarValue*>& run, Command* block, Subrou
 Count do_sort(EvalFrame& f) {
   std::int32_t m1 = f.marks[1], m2 = f.marks[2];
   if (f.context != Context::List) {
-    if (is_shared(f.target)) f.target = node_result(f.node);
+    if (scalar_is_shared(f.target)) f.target = node_result(f.node);
     scalar_copy(f.target, &undefined_scalar);
     stack_set(count_of(m1), f.target);
     return count_of(m1);
@@ -767,8 +766,8 @@ Count do_sort(EvalFrame& f) {
   for (std::int32_t j = m1 + 1; j <= m2; ++j) {
     ScalarValue* v = stack_get(count_of(j));
     if (!v) continue;
-    if (aliased && (is_shared(v) || is_listed(constants, v))) v = scalar_mortal(v);
-    if (!is_shared(v)) {
+    if (aliased && (scalar_is_shared(v) || is_listed(constants, v))) v = scalar_mortal(v);
+    if (!scalar_is_shared(v)) {
       scalar_string(v);
       v->string_flags = static_cast<std::uint8_t>(v->string_flags & ~kTemporary);
     }
@@ -858,7 +857,7 @@ void move_dont_evaluate(ExprNode* node, int from, int to) {
 }
 
 Count flop_step(EvalFrame& f, ScalarValue* second) {
-  if (is_shared(f.target)) f.target = node_result(f.node);
+  if (scalar_is_shared(f.target)) f.target = node_result(f.node);
   scalar_increment(f.target);
   if (flip_operand_true(f.node, 2, second)) {
     node_set_op(f.node, Op::FLIP);
@@ -869,7 +868,7 @@ Count flop_step(EvalFrame& f, ScalarValue* second) {
 }
 
 Count flip_step(EvalFrame& f, ScalarValue* first) {
-  if (is_shared(f.target)) f.target = node_result(f.node);
+  if (scalar_is_shared(f.target)) f.target = node_result(f.node);
   if (!flip_operand_true(f.node, 1, first)) {
     scalar_set_bytes(f.target, "", 0);
     return exit_normal(f);
@@ -958,7 +957,7 @@ Count hash_list(EvalFrame& f, bool keys, bool values) {
 
 Count keys_or_values(EvalFrame& f, bool keys) {
   if (f.context == Context::List) return hash_list(f, keys, !keys);
-  if (is_shared(f.target)) f.target = node_result(f.node);
+  if (scalar_is_shared(f.target)) f.target = node_result(f.node);
   scalar_copy(f.target, &undefined_scalar);
   return exit_normal(f);
 }
@@ -974,7 +973,7 @@ Count do_hash(EvalFrame& f) {
   if (!t || !t->buckets || t->fill == 0) return exit_number(f, 0);
   char text[32];
   std::snprintf(text, sizeof text, "%d/%d", static_cast<int>(t->fill), static_cast<int>(t->max) + 1);
-  if (is_shared(f.target)) f.target = node_result(f.node);
+  if (scalar_is_shared(f.target)) f.target = node_result(f.node);
   scalar_set_string(f.target, text);
   set_magic(f.target);
   return exit_normal(f);
@@ -990,7 +989,7 @@ Count do_each(EvalFrame& f) {
     return exit_undefined(f);
   }
   if (f.context == Context::List) top = push_value(top, key_scalar(e));
-  if (is_shared(f.target)) f.target = node_result(f.node);
+  if (scalar_is_shared(f.target)) f.target = node_result(f.node);
   scalar_copy(f.target, hash_iter_value(t, e));
   set_magic(f.target);
   return push_value(top, f.target);

@@ -29,10 +29,6 @@ struct SaveRecord {
 
 constexpr std::uint32_t kInitialRoom = 64;
 
-bool is_shared_constant(const ScalarValue* s) {
-  return s == &undefined_scalar || s == &true_scalar || s == &false_scalar;
-}
-
 ArrayValue* stack() {
   if (!g_exec.save_stack) save_stack_init();
   return g_exec.save_stack;
@@ -175,7 +171,7 @@ void save_stack_init() {
 Count save_level() { return g_exec.save_stack ? g_exec.save_stack->fill : static_cast<Count>(-1); }
 
 void save_scalar(ScalarValue* s) {
-  if (!s || is_shared_constant(s)) return;
+  if (!s || scalar_is_shared(s)) return;
   ScalarValue* copy = scalar_duplicate(s);  // warns about a freed scalar
   if (!copy) return;
   SaveRecord r;
@@ -189,7 +185,7 @@ void save_scalar_list(ScalarValue** run, Count n) {
   if (!run) return;
   for (Count i = 1; i <= n; ++i) {
     ScalarValue* s = run[i];
-    if (!s || is_shared_constant(s)) continue;
+    if (!s || scalar_is_shared(s)) continue;
     save_scalar(s);
     s->usefulness = 0xffffffffu;
   }

@@ -60,7 +60,6 @@ ScalarValue* operand_or_default(const EvalFrame& f) {
   return s && s->scalar_slot ? s->scalar_slot : &undefined_scalar;
 }
 
-bool is_shared(const ScalarValue* s) { return s == &undefined_scalar || s == &true_scalar || s == &false_scalar; }
 
 double unsigned_value(std::uint32_t u) { return static_cast<double>(u); }
 
@@ -362,7 +361,7 @@ Count do_complement(EvalFrame& f) {
   if (!g_lex.vec_seen || a->number_valid) return exit_number(f, unsigned_value(~bits_of(f, 1)));
   ScalarValue* t = f.target;
   if (a != t) scalar_copy(t, a);
-  if (!is_shared(t)) {
+  if (!scalar_is_shared(t)) {
     scalar_string(t);
     scalar_bytes_changed(t);
     for (StrLen i = 0; i < t->length; ++i) t->buffer[i] = static_cast<char>(~static_cast<unsigned char>(t->buffer[i]));
@@ -445,7 +444,7 @@ Count do_repeat(EvalFrame& f) {
     // away as a temporary does when copied.
     for (Count i = 1; i <= items; ++i) {
       ScalarValue* s = stack_get(static_cast<Count>(f.base + i));
-      if (s && !is_shared(s)) s->string_flags &= static_cast<std::uint8_t>(~string_flag::kTemporary);
+      if (s && !scalar_is_shared(s)) s->string_flags &= static_cast<std::uint8_t>(~string_flag::kTemporary);
     }
     for (std::int32_t r = 1; r < count; ++r)
       for (Count i = 1; i <= items; ++i)
@@ -458,7 +457,7 @@ Count do_repeat(EvalFrame& f) {
   if (source != t) scalar_copy(t, source);
   if (count < 1) {
     scalar_copy(t, &false_scalar);
-  } else if (!is_shared(t)) {
+  } else if (!scalar_is_shared(t)) {
     std::string copy(scalar_view(t));
     auto length = static_cast<std::uint32_t>(copy.size());
     // In full width, so that an oversized result is refused by the
@@ -508,7 +507,7 @@ Count do_substr(EvalFrame& f) {
   if (length < 0) length = 0;
   std::int32_t taken = length < n - pos ? length : n - pos;
   scalar_set_bytes(target, text.data() + pos, static_cast<std::uint32_t>(taken));
-  if (lvalue && !is_shared(source)) {
+  if (lvalue && !scalar_is_shared(source)) {
     // Assigning to the target replaces these bytes of the source (the "s"
     // store). The link does not own the source.
     auto* place = reinterpret_cast<LvalueString*>(target);

@@ -96,7 +96,6 @@ const char kEmptyText[] = "";
 // mem_realloc refuses a null block.
 void* grow_block(void* block, std::uint32_t size) { return block ? mem_realloc(block, size) : mem_alloc(size); }
 
-bool is_shared(const ScalarValue* s) { return s == &undefined_scalar || s == &true_scalar || s == &false_scalar; }
 
 void changed() {
   ++g_match.generation;
@@ -133,7 +132,7 @@ void position_clear(GlobalPosition& g) {
 void position_set(GlobalPosition& g, ScalarValue* subject, std::string_view text, std::int32_t end, bool empty) {
   if (g.subject != subject) {
     ScalarValue* old = g.subject;
-    g.subject = is_shared(subject) ? nullptr : scalar_ref(subject);
+    g.subject = scalar_is_shared(subject) ? nullptr : scalar_ref(subject);
     if (old) scalar_free(old);
   }
   g.text = text.data();
@@ -540,7 +539,7 @@ void pattern_keep_subject(PatternOp* p) {
 Count do_match(EvalFrame& f) {
   const bool negated = f.op == Op::NMATCH;
   Context context = negated ? Context::Scalar : f.context;
-  ScalarValue* target = f.target && !is_shared(f.target) ? f.target : node_result(f.node);
+  ScalarValue* target = f.target && !scalar_is_shared(f.target) ? f.target : node_result(f.node);
   ScalarValue* subject = value_of(f, 1);
   std::int32_t hint = pattern_take_hint(subject);
   PatternOp* op = pattern_of(f);
@@ -688,7 +687,7 @@ Count do_study(EvalFrame& f) {
     Symbol* s = symbol_underscore();
     subject = s && s->scalar_slot ? s->scalar_slot : &undefined_scalar;
   }
-  int result = is_shared(subject) ? 0 : study_subject(subject, g_lex.fold_seen);
+  int result = scalar_is_shared(subject) ? 0 : study_subject(subject, g_lex.fold_seen);
   ScalarValue* out = node_result(f.node);
   scalar_set_number(out, result);
   stack_set(static_cast<Count>(f.base + 1), out);

@@ -27,7 +27,6 @@
 
 namespace {
 
-bool is_shared(const ScalarValue* s) { return s == &undefined_scalar || s == &true_scalar || s == &false_scalar; }
 
 // Tab, line feed, vertical tab, form feed, carriage return and space: one
 // table look-up a byte in the field loops.
@@ -176,7 +175,7 @@ struct Fields {
       // bytes itself: the same value, without a free and an allocation per
       // field.
       ScalarValue* old = index <= reusable ? items[index] : nullptr;
-      if (old && !is_shared(old) && old->references == 0 && !old->magic && !old->glob &&
+      if (old && !scalar_is_shared(old) && old->references == 0 && !old->magic && !old->glob &&
           !(old->string_flags & string_flag::kTemporary) && old->state == 0) {
         if (n < old->capacity) {
           // what scalar_set_bytes does when the bytes fit, short of a call
@@ -230,7 +229,7 @@ Count do_split(EvalFrame& f) {
   ScalarValue* subject = value_of(f, 1);
   // The subject may be an element of the destination array, which the
   // first stored field replaces: it stays alive until the statement ends.
-  if (!is_shared(subject)) scalar_free_later(scalar_ref(subject));
+  if (!scalar_is_shared(subject)) scalar_free_later(scalar_ref(subject));
   std::int32_t given = node_count(f.node) >= 3 ? arith_count16(scalar_number(value_of(f, 3))) : 0;
   if (op->runtime) pattern_runtime_compile(op, f.top, true);
   RegexProgram* r = op->regex;

@@ -39,7 +39,6 @@
 
 namespace {
 
-bool is_shared(const ScalarValue* s) { return s == &undefined_scalar || s == &true_scalar || s == &false_scalar; }
 
 // Keeps the subject alive for the length of the operation: a replacement
 // that deletes the variable only drops this reference.
@@ -200,7 +199,7 @@ Count do_subst(EvalFrame& f) {
   ScalarValue* subject = f.assigning ? f.target : stack_get(static_cast<Count>(f.base + 1));
   if (!op || !subject) fatal_error("panic: do_subst");
   // a shared constant is never rewritten: work on a temporary copy
-  if (is_shared(subject)) subject = scalar_mortal(subject);
+  if (scalar_is_shared(subject)) subject = scalar_mortal(subject);
   SubjectHold hold(subject);
 
   std::int32_t hint = pattern_take_hint(subject);

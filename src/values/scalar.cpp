@@ -30,10 +30,6 @@ constexpr std::uint32_t kNumberRoom = 30;
 // A freed record keeps a buffer smaller than this for its next user.
 [[maybe_unused]] constexpr StrLen kKeptBufferSize = 128;
 
-bool is_shared_constant(const ScalarValue* s) {
-  return s == &undefined_scalar || s == &true_scalar || s == &false_scalar;
-}
-
 bool in_offset_state(const ScalarValue* s) {
   return s->state == static_cast<std::uint8_t>(ScalarState::Offset) && !(s->string_flags & kFastSearch);
 }
@@ -131,12 +127,12 @@ ScalarValue* scalar_new(std::uint32_t minimum) {
 }
 
 ScalarValue* scalar_ref(ScalarValue* s) {
-  if (s && !is_shared_constant(s)) ++s->references;
+  if (s && !scalar_is_shared(s)) ++s->references;
   return s;
 }
 
 void scalar_free(ScalarValue* s) {
-  if (!s || is_shared_constant(s) || s->state == static_cast<std::uint8_t>(ScalarState::Free)) return;
+  if (!s || scalar_is_shared(s) || s->state == static_cast<std::uint8_t>(ScalarState::Free)) return;
   if (s->references) {
     --s->references;
     return;
@@ -263,7 +259,7 @@ void scalar_copy(ScalarValue* d, const ScalarValue* s) {
     return;
   }
   if (s->string_flags & kValid) {
-    if ((s->string_flags & kTemporary) && !is_shared_constant(s)) {
+    if ((s->string_flags & kTemporary) && !scalar_is_shared(s)) {
       // A temporary gives its buffer away instead of being copied.
       auto* from = const_cast<ScalarValue*>(s);
       undo_offset(d);
@@ -684,14 +680,14 @@ ScalarValue* scalar_mortal(const ScalarValue* source) {
 }
 
 ScalarValue* scalar_make_mortal(ScalarValue* s) {
-  if (!s || is_shared_constant(s)) return s;
+  if (!s || scalar_is_shared(s)) return s;
   temporaries_push(s);
   if (s->string_flags & kValid) s->string_flags |= kTemporary;
   return s;
 }
 
 void scalar_free_later(ScalarValue* s) {
-  if (!s || is_shared_constant(s)) return;
+  if (!s || scalar_is_shared(s)) return;
   temporaries_push(s);
 }
 

@@ -181,6 +181,11 @@ extern ScalarValue undefined_scalar;
 extern ScalarValue true_scalar;
 extern ScalarValue false_scalar;
 
+// The three shared constants above are never written, freed or referenced.
+inline bool scalar_is_shared(const ScalarValue* s) {
+  return s == &undefined_scalar || s == &true_scalar || s == &false_scalar;
+}
+
 void scalar_init();
 ScalarValue* scalar_new(std::uint32_t minimum);
 void scalar_free(ScalarValue* s);
