@@ -574,6 +574,21 @@ void flip_flop_step(Activation& a) {
   }
 }
 
+// After a full evaluation of a flip-flop condition: when the range opened
+// or closed in it, the statement takes the short-cut of the half that now
+// applies, as the flip-flop step does after a sure outcome. Without this a
+// range closed by the evaluator would go on testing for its end.
+void flip_flop_follow(Activation& a, bool was_open) {
+  if (!(a.flags & FLIP_FLOP)) return;
+  Command* c = a.cmd;
+  ExprNode* flip = c->condition;
+  if (!flip || node_count(flip) != 2) return;
+  bool open = node_op(flip) == Op::FLOP;
+  if (open == was_open) return;
+  Command* copy = node_arg(flip, open ? 4 : 3).payload.cmd;
+  if (copy) a.flags = static_cast<std::uint16_t>(copy_shortcut(c, copy) | (a.flags & LABEL_PUSHED));
+}
+
 // ---------------------------------------------------------------------------
 // Running statements.
 
@@ -756,11 +771,14 @@ void test_statement(Activation& a) {
   }
   bool has_cond = (a.flags & HAS_COND) != 0;
   if (has_cond) {
+    bool was_open = (a.flags & FLIP_FLOP) && c->condition && node_op(c->condition) == Op::FLOP;
     switch (decide_condition(a)) {
       case Decision::Sure:
         flip_flop_step(a);
         break;
       case Decision::Evaluated:
+        flip_flop_follow(a, was_open);
+        break;
       case Decision::Direct:
         break;
       case Decision::Skip:
