@@ -403,25 +403,10 @@ Decision decide_read(Activation& a, bool indirect) {
 }
 
 Decision decide_chop(Activation& a) {
-  ScalarValue* s = variable_value(a.cmd->shortcut_symbol);
   if (!g_statements.chop_result) g_statements.chop_result = scalar_new(0);
-  ScalarValue* removed = g_statements.chop_result;
-  a.result = removed;
+  a.result = g_statements.chop_result;
   a.newsp = -2;
-  std::size_t length = has_value(s) && !scalar_is_shared(s) ? scalar_view(s).size() : 0;
-  if (length == 0) {
-    scalar_set_bytes(removed, "", 0);
-    a.match = false;
-    return Decision::Sure;
-  }
-  char* text = s->buffer;
-  std::size_t n = length >= 2 && sjis_position(text, text + length - 1) == 2 ? 2 : 1;
-  scalar_set_bytes(removed, text + length - n, static_cast<std::uint32_t>(n));
-  scalar_bytes_changed(s);
-  s->length = static_cast<StrLen>(length - n);
-  s->buffer[s->length] = '\0';
-  set_magic(s);
-  a.match = true;
+  a.match = chop_scalar(g_statements.chop_result, variable_value(a.cmd->shortcut_symbol)) != 0;
   return Decision::Sure;
 }
 

@@ -866,6 +866,7 @@ Count compute(EvalFrame& f) {
 
     // string built-ins
     case Op::CHOP:
+      return do_chop(f);
     case Op::SPRINTF:
     case Op::PACK:
     case Op::UNPACK:

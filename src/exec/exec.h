@@ -235,6 +235,17 @@ Count do_join(EvalFrame& f);
 // target's set magic runs.
 void join_stack(ScalarValue* target, ScalarValue* separator, Count first, Count last);
 
+// chop: every operand (each element of an array marker, each value of a
+// hash marker) loses its last character into the node's result, which is
+// the result: the character removed from the last operand.
+Count do_chop(EvalFrame& f);
+// One scalar loses its last character: the last byte, or both bytes of a
+// Shift-JIS character that ends it. The removed bytes go into `removed`
+// (empty when nothing was removed); the string's number is dropped and its
+// set magic runs. Returns the number of bytes removed. The FAST_CHOP
+// short-cut uses it too.
+int chop_scalar(ScalarValue* removed, ScalarValue* s);
+
 // A named sort subroutine runs through this hook (the subroutine layer
 // installs it): the body in scalar context with base -1 on the current
 // result stack, returning the top. While unset, such a sort is the

@@ -1,7 +1,8 @@
-// exec/string_ops.cpp: the string built-ins that build text from values.
-// For now `join`, which `die` and `warn` use as well: the separator goes
-// between the items (none after the last), null entries read as empty, and
-// numbers read as the shared formatter writes them.
+// exec/string_ops.cpp: the string built-ins that build text from values
+// or take it apart. For now `join`, which `die` and `warn` use as well (the
+// separator goes between the items, none after the last; null entries read
+// as empty; numbers read as the shared formatter writes them), and `chop`,
+// which removes a whole Shift-JIS character.
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,47 @@ Count do_join(EvalFrame& f) {
   if (!f.target || f.target == &undefined_scalar || f.target == &true_scalar || f.target == &false_scalar)
     f.target = node_result(f.node);
   join_stack(f.target, stack_get(f.marks[1]), static_cast<Count>(f.marks[1] + 1), f.marks[2]);
+  return exit_normal(f);
+}
+
+int chop_scalar(ScalarValue* removed, ScalarValue* s) {
+  std::size_t length = s && !scalar_is_shared(s) && ((s->string_flags & string_flag::kValid) || s->number_valid)
+                           ? scalar_view(s).size()
+                           : 0;
+  if (length == 0) {
+    scalar_set_bytes(removed, "", 0);
+    return 0;
+  }
+  // the view may have made the string; the buffer is the string from here
+  char* text = s->buffer;
+  std::size_t n = length >= 2 && sjis_position(text, text + length - 1) == 2 ? 2 : 1;
+  scalar_set_bytes(removed, text + length - n, static_cast<std::uint32_t>(n));
+  scalar_bytes_changed(s);
+  s->length = static_cast<StrLen>(length - n);
+  s->buffer[s->length] = '\0';
+  set_magic(s);
+  return static_cast<int>(n);
+}
+
+Count do_chop(EvalFrame& f) {
+  ScalarValue* removed = node_result(f.node);
+  scalar_set_bytes(removed, "", 0);
+  for (std::int32_t i = f.marks[0] + 1; i <= f.marks[1]; ++i) {
+    ScalarValue* v = stack_get(static_cast<Count>(i));
+    bool hash = false;
+    if (Symbol* s = list_marker_symbol(v, &hash)) {
+      if (hash) {
+        HashTable* t = s->hash_slot;
+        if (!t) continue;
+        hash_iter_init(t);
+        while (HashEntry* e = hash_iter_next(t)) chop_scalar(removed, hash_iter_value(t, e));
+      } else if (ArrayValue* a = s->array_slot) {
+        for (std::int32_t j = 0; j <= a->fill; ++j) chop_scalar(removed, array_fetch(a, static_cast<Count>(j), false));
+      }
+      continue;
+    }
+    chop_scalar(removed, v);
+  }
+  f.target = removed;
   return exit_normal(f);
 }
