@@ -388,8 +388,7 @@ Count do_eq(EvalFrame& f) {
 Count do_ncmp(EvalFrame& f) {
   double a = number(f, 1);
   double b = number(f, 2);
-  double d = a - b;
-  return exit_number(f, d > 0 ? 1.0 : d < 0 ? -1.0 : 0.0);
+  return exit_number(f, arith_ncmp(a, b));
 }
 
 Count do_slt(EvalFrame& f) { return compare_strings(f, Relation::Less); }
@@ -455,20 +454,7 @@ Count do_repeat(EvalFrame& f) {
   ScalarValue* t = f.target;
   ScalarValue* source = last_of(f, 1);
   if (source != t) scalar_copy(t, source);
-  if (count < 1) {
-    scalar_copy(t, &false_scalar);
-  } else if (!scalar_is_shared(t)) {
-    std::string copy(scalar_view(t));
-    auto length = static_cast<std::uint32_t>(copy.size());
-    // In full width, so that an oversized result is refused by the
-    // allocation limit rather than wrapping.
-    std::uint64_t total = std::uint64_t{length} * static_cast<std::uint64_t>(count);
-    scalar_grow(t, static_cast<std::uint32_t>(total + 1));
-    repeat_copy(t->buffer, copy.data(), length, count);
-    t->length = static_cast<StrLen>(total);
-    t->buffer[t->length] = '\0';
-    scalar_bytes_changed(t);
-  }
+  scalar_repeat(t, count);
   set_magic(t);
   return exit_normal(f);
 }
@@ -543,10 +529,7 @@ Count do_rindex(EvalFrame& f) {
   return exit_number(f, found + array_base);
 }
 
-Count do_ord(EvalFrame& f) {
-  std::string_view text = scalar_view(operand_or_default(f));
-  return exit_number(f, text.empty() ? 0 : static_cast<unsigned char>(text[0]));
-}
+Count do_ord(EvalFrame& f) { return exit_number(f, arith_ord(scalar_view(operand_or_default(f)))); }
 
 Count do_hex(EvalFrame& f) {
   const char* text = scalar_string(operand_or_default(f));
@@ -566,11 +549,7 @@ Count do_crypt(EvalFrame& f) { unsupported(f); }
 // ---------------------------------------------------------------------------
 // Numeric functions.
 
-Count do_int(EvalFrame& f) {
-  double v = std::trunc(scalar_number(operand_or_default(f)));
-  // The integral part of -0.5 is 0, not a negative zero.
-  return exit_number(f, v == 0 ? 0.0 : v);
-}
+Count do_int(EvalFrame& f) { return exit_number(f, arith_int(scalar_number(operand_or_default(f)))); }
 
 Count do_atan2(EvalFrame& f) {
   double a = number(f, 1);

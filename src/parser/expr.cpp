@@ -305,17 +305,11 @@ bool fold_value(ExprNode* node, Op op, ScalarValue* s1, ScalarValue* s2, ScalarV
     }
     case Op::REPEAT: {
       std::int16_t count = arith_count16(number_of(s2));
-      std::string_view text = scalar_view(s1);
-      if (count < 1) {
-        scalar_set_bytes(r, "", 0);
-        return true;
-      }
-      std::uint64_t total = static_cast<std::uint64_t>(text.size()) * static_cast<std::uint64_t>(count);
+      std::uint64_t total = std::uint64_t{scalar_length(s1)} * static_cast<std::uint64_t>(count < 1 ? 0 : count);
+      // A text the allocation limit refuses is left to the run time.
       if (total + 1 >= kAllocationLimit) return false;
-      std::string out;
-      out.reserve(static_cast<std::size_t>(total));
-      for (int i = 0; i < count; ++i) out += text;
-      scalar_set_bytes(r, out.data(), static_cast<std::uint32_t>(out.size()));
+      scalar_copy(r, s1);
+      scalar_repeat(r, count);
       return true;
     }
     case Op::POW:
@@ -352,16 +346,12 @@ bool fold_value(ExprNode* node, Op op, ScalarValue* s1, ScalarValue* s2, ScalarV
       set_unsigned(r, arith_modulo(double_to_u32(number_of(s1)), d));
       return true;
     }
-    case Op::LEFT_SHIFT: {
-      std::uint32_t bits = arith_shift_left(double_to_u32(number_of(s1)), double_to_u32(number_of(s2)));
-      scalar_set_number(r, static_cast<double>(static_cast<std::int32_t>(bits)));
+    case Op::LEFT_SHIFT:
+      set_unsigned(r, arith_shift_left(double_to_u32(number_of(s1)), double_to_u32(number_of(s2))));
       return true;
-    }
-    case Op::RIGHT_SHIFT: {
-      std::int32_t value = static_cast<std::int32_t>(double_to_u32(number_of(s1)));
-      scalar_set_number(r, static_cast<double>(arith_shift_right_signed(value, double_to_u32(number_of(s2)))));
+    case Op::RIGHT_SHIFT:
+      set_unsigned(r, arith_shift_right(double_to_u32(number_of(s1)), double_to_u32(number_of(s2))));
       return true;
-    }
     case Op::BIT_AND:
     case Op::XOR:
     case Op::BIT_OR: {
@@ -397,11 +387,9 @@ bool fold_value(ExprNode* node, Op op, ScalarValue* s1, ScalarValue* s2, ScalarV
     case Op::NE:
       set_truth(r, number_of(s1) != number_of(s2));
       return true;
-    case Op::NCMP: {
-      double d = number_of(s1) - number_of(s2);
-      scalar_set_number(r, d > 0 ? 1 : d < 0 ? -1 : 0);
+    case Op::NCMP:
+      scalar_set_number(r, arith_ncmp(number_of(s1), number_of(s2)));
       return true;
-    }
     case Op::SLT:
       set_truth(r, scalar_compare(s1, s2) < 0);
       return true;
@@ -467,13 +455,11 @@ bool fold_value(ExprNode* node, Op op, ScalarValue* s1, ScalarValue* s2, ScalarV
       return true;
     }
     case Op::INT:
-      scalar_set_number(r, std::trunc(number_of(s1)));
+      scalar_set_number(r, arith_int(number_of(s1)));
       return true;
-    case Op::ORD: {
-      std::string_view text = scalar_view(s1);
-      scalar_set_number(r, text.empty() ? 0 : static_cast<signed char>(text[0]));
+    case Op::ORD:
+      scalar_set_number(r, arith_ord(scalar_view(s1)));
       return true;
-    }
     case Op::LENGTH:
       scalar_set_number(r, scalar_length(s1));
       return true;
@@ -1163,36 +1149,6 @@ void op_set_marks(Op op, std::uint16_t marks) {
 const char* arg_kind_name(ArgKind kind) {
   int code = static_cast<int>(kind);
   return code >= 0 && code < static_cast<int>(ArgKind::COUNT_) ? kKindNames[code] : "?";
-}
-
-// ---------------------------------------------------------------------------
-// Shared 32-bit arithmetic.
-
-std::uint32_t arith_modulo(std::uint32_t left, std::uint32_t right) {
-  if (right == 0) return 0;
-  if (static_cast<std::int32_t>(left) >= 0) return left % right;
-  // -left - 1 is ~left, without overflow at the most negative value
-  return right - (~left % right) - 1;
-}
-
-std::uint32_t arith_shift_left(std::uint32_t value, std::uint32_t count) {
-  count &= 0xFF;
-  return count >= 32 ? 0 : value << count;
-}
-
-std::uint32_t arith_shift_right(std::uint32_t value, std::uint32_t count) {
-  count &= 0xFF;
-  return count >= 32 ? 0 : value >> count;
-}
-
-std::int32_t arith_shift_right_signed(std::int32_t value, std::uint32_t count) {
-  count &= 0xFF;
-  if (count >= 32) return value < 0 ? -1 : 0;
-  return value >> count;
-}
-
-std::int16_t arith_count16(double d) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(double_to_u32(d)));
 }
 
 // ---------------------------------------------------------------------------

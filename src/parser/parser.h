@@ -151,20 +151,6 @@ struct ExprState {
 };
 extern ExprState g_expr;
 
-// 32-bit integer arithmetic shared by constant folding and the run-time
-// operators. Operands are 32-bit patterns as double_to_u32 makes them.
-// The remainder of `left` (read as signed) by `right` (read as unsigned,
-// nonzero): left mod right for left >= 0, else right - ((-left - 1) mod
-// right) - 1.
-std::uint32_t arith_modulo(std::uint32_t left, std::uint32_t right);
-// Shifts by the low 8 bits of `count`; 32 or more places leave no bits
-// (the signed right shift then leaves only copies of the sign bit).
-std::uint32_t arith_shift_left(std::uint32_t value, std::uint32_t count);
-std::uint32_t arith_shift_right(std::uint32_t value, std::uint32_t count);
-std::int32_t arith_shift_right_signed(std::int32_t value, std::uint32_t count);
-// The 16-bit conversion of counts and positions: the low 16 bits of the
-// 32-bit conversion, read as signed.
-std::int16_t arith_count16(double d);
 
 // ---------------------------------------------------------------------------
 // Statement nodes.

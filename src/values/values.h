@@ -240,6 +240,32 @@ bool scalar_looks_numeric(ScalarValue* s);
 // without a number yet whose text does not read as one.
 bool scalar_string_like(ScalarValue* s);
 
+// The arithmetic of the scalar operators that constant folding computes
+// too: both call these, so that a folded constant is what the run time
+// gives. Integer operands are 32-bit patterns as double_to_u32 makes them;
+// results read back as unsigned.
+// The remainder of `left` (read as signed) by `right` (read as unsigned,
+// nonzero): left mod right for left >= 0, else right - ((-left - 1) mod
+// right) - 1.
+std::uint32_t arith_modulo(std::uint32_t left, std::uint32_t right);
+// Shifts by the low 8 bits of `count`, zeros entering; 32 or more places
+// leave no bits.
+std::uint32_t arith_shift_left(std::uint32_t value, std::uint32_t count);
+std::uint32_t arith_shift_right(std::uint32_t value, std::uint32_t count);
+// The 16-bit conversion of counts and positions: the low 16 bits of the
+// 32-bit conversion, read as signed.
+std::int16_t arith_count16(double d);
+// ord: the first byte, 0 ... 255; 0 for the empty string.
+double arith_ord(std::string_view text);
+// int: truncation toward zero, never a negative zero.
+double arith_int(double d);
+// <=>: 1, 0 or -1 by the sign of a - b.
+double arith_ncmp(double a, double b);
+// x: the scalar's string repeated `count` times in place (the 16-bit count
+// of arith_count16); below 1 it becomes the empty string. A result of the
+// allocation limit or more is refused by it.
+void scalar_repeat(ScalarValue* s, std::int16_t count);
+
 
 // ---------------------------------------------------------------------------
 // Arrays: vectors of scalar pointers with room at both ends. An owning array

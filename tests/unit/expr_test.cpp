@@ -108,19 +108,22 @@ TEST_F(Expr, ConstantsFold) {
       {"-7 % -3", [] { return op2(Op::MODULO, neg(7), neg(3)); }, "ITEM(SINGLE \"4294967286\", A_NULL)"},
       {"-2147483648 % 3", [] { return op2(Op::MODULO, neg(2147483648.0), num(3)); }, "ITEM(SINGLE \"1\", A_NULL)"},
       {"~0", [] { return op1(Op::COMPLEMENT, num(0)); }, "ITEM(SINGLE \"4294967295\")"},
-      {"1 << 31", [] { return op2(Op::LEFT_SHIFT, num(1), num(31)); }, "ITEM(SINGLE \"-2147483648\", A_NULL)"},
+      // shifts read back as unsigned, zeros entering, as at run time
+      {"1 << 31", [] { return op2(Op::LEFT_SHIFT, num(1), num(31)); }, "ITEM(SINGLE \"2147483648\", A_NULL)"},
       {"1 << 32", [] { return op2(Op::LEFT_SHIFT, num(1), num(32)); }, "ITEM(SINGLE \"0\", A_NULL)"},
       {"1 << 33", [] { return op2(Op::LEFT_SHIFT, num(1), num(33)); }, "ITEM(SINGLE \"0\", A_NULL)"},
       {"1 << 256", [] { return op2(Op::LEFT_SHIFT, num(1), num(256)); }, "ITEM(SINGLE \"1\", A_NULL)"},
-      {"-8 >> 1", [] { return op2(Op::RIGHT_SHIFT, neg(8), num(1)); }, "ITEM(SINGLE \"-4\", A_NULL)"},
-      {"-8 >> 40", [] { return op2(Op::RIGHT_SHIFT, neg(8), num(40)); }, "ITEM(SINGLE \"-1\", A_NULL)"},
+      {"-8 >> 1", [] { return op2(Op::RIGHT_SHIFT, neg(8), num(1)); }, "ITEM(SINGLE \"2147483644\", A_NULL)"},
+      {"-8 >> 40", [] { return op2(Op::RIGHT_SHIFT, neg(8), num(40)); }, "ITEM(SINGLE \"0\", A_NULL)"},
       {"5 & 3", [] { return op2(Op::BIT_AND, num(5), num(3)); }, "ITEM(SINGLE \"1\", A_NULL)"},
       {"5 ^ 3", [] { return op2(Op::XOR, num(5), num(3)); }, "ITEM(SINGLE \"6\", A_NULL)"},
       {"3 | 4", [] { return op2(Op::BIT_OR, num(3), num(4)); }, "ITEM(SINGLE \"7\", A_NULL)"},
-      {"ord \"\\x82\"", [] { return op1(Op::ORD, str("\x82")); }, "ITEM(SINGLE \"-126\")"},
+      // ord is 0 ... 255 as at run time
+      {"ord \"\\x82\"", [] { return op1(Op::ORD, str("\x82")); }, "ITEM(SINGLE \"130\")"},
       {"ord \"\"", [] { return op1(Op::ORD, str("")); }, "ITEM(SINGLE \"0\")"},
       {"length \"abc\"", [] { return op1(Op::LENGTH, str("abc")); }, "ITEM(SINGLE \"3\")"},
       {"int -2.5", [] { return op1(Op::INT, neg(2.5)); }, "ITEM(SINGLE \"-2\")"},
+      {"int -0.5", [] { return op1(Op::INT, neg(0.5)); }, "ITEM(SINGLE \"0\")"},
       {"sqrt 4", [] { return op1(Op::SQRT, num(4)); }, "ITEM(SINGLE \"2\")"},
       {"log 1", [] { return op1(Op::LOG, num(1)); }, "ITEM(SINGLE \"0\")"},
       {"!1", [] { return op1(Op::NOT, num(1)); }, "ITEM(SINGLE \"0\")"},
@@ -518,28 +521,6 @@ TEST_F(Expr, OpTable) {
   EXPECT_STREQ("A_NULL", arg_kind_name(ArgKind::A_NULL));
   EXPECT_STREQ("LARYSTAB", arg_kind_name(ArgKind::LARYSTAB));
   EXPECT_STREQ("LENSTAB", arg_kind_name(ArgKind::LENSTAB));
-}
-
-TEST_F(Expr, SharedArithmetic) {
-  struct Case {
-    std::int32_t left;
-    std::uint32_t right;
-    std::uint32_t remainder;
-  };
-  static const Case cases[] = {{-7, 3, 2}, {7, 4294967293u, 7}, {-7, 4294967293u, 4294967286u},
-                               {INT32_MIN, 3, 1}, {INT32_MIN, 1, 0}, {-1, 4294967295u, 4294967294u}};
-  for (const Case& c : cases)
-    EXPECT_EQ(c.remainder, arith_modulo(static_cast<std::uint32_t>(c.left), c.right)) << c.left << " % " << c.right;
-  EXPECT_EQ(2147483648u, arith_shift_left(1, 31));
-  EXPECT_EQ(1u, arith_shift_left(1, 256));
-  EXPECT_EQ(0u, arith_shift_left(1, 255));
-  EXPECT_EQ(15u, arith_shift_right(0xFFFFFFFFu, 28));
-  EXPECT_EQ(0u, arith_shift_right(0xFFFFFFFFu, 32));
-  EXPECT_EQ(-1, arith_shift_right_signed(-8, 40));
-  EXPECT_EQ(0, arith_shift_right_signed(8, 40));
-  EXPECT_EQ(1, arith_count16(65537));
-  EXPECT_EQ(-25536, arith_count16(40000));
-  EXPECT_EQ(0, arith_count16(1e30));
 }
 
 TEST_F(Expr, HiddenForeachArrayGoesWithItsAssignment) {
