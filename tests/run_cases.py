@@ -25,6 +25,24 @@ SOURCE_ROOT = os.fsencode(os.path.dirname(os.path.dirname(os.path.abspath(__file
 SANITIZER_SETTINGS = (b'ASAN_OPTIONS', b'UBSAN_OPTIONS', b'LSAN_OPTIONS')
 BASE_PATH = b'/usr/local/bin:/usr/bin:/bin'
 
+
+def caller_locale():
+    """LANG and the LC_* variables as the runner was started with them.
+
+    Python itself sets LC_CTYPE when it starts under the C locale (locale
+    coercion), so its os.environ is not the caller's locale; the environment
+    the process began with is read where Linux keeps it."""
+    try:
+        with open('/proc/self/environ', 'rb') as f:
+            pairs = [item.partition(b'=') for item in f.read().split(b'\0') if item]
+        start = {name: value for name, _, value in pairs}
+    except OSError:
+        start = dict(os.environb)
+    return {name: value for name, value in start.items() if name == b'LANG' or name.startswith(b'LC_')}
+
+
+CALLER_LOCALE = caller_locale()
+
 # Section kind -> modifiers it accepts.
 MODIFIERS = {
     'args': (), 'stdin': ('noeol', 'escaped'), 'stdin-tty': (),
@@ -435,11 +453,18 @@ def run_case(case, opts):
     problems = []
     try:
         prepare_scratch(case, scratch)
-        env = {b'PATH': BASE_PATH, b'HOME': scratch, b'LC_ALL': b'C', b'TMP': tmp}
+        env = {b'PATH': BASE_PATH, b'HOME': scratch, b'TMP': tmp}
         # A sanitizer build's settings reach the program under test.
         for name in SANITIZER_SETTINGS:
             if name in os.environb:
                 env[name] = os.environb[name]
+        if opts.check_oracles:
+            # the independent tools read bytes as bytes
+            env[b'LC_ALL'] = b'C'
+        else:
+            # skua's double-byte default follows the locale: the suite runs
+            # under the caller's (see README.md)
+            env.update(CALLER_LOCALE)
         for name, value in case.env:
             env[name] = substitute(value, places)
         for name in case.unset:

@@ -476,7 +476,7 @@ void startup_prepare(int argc, char** argv, char** envp) {
   g_driver.argc = argc;
   g_driver.argv = argv;
   env_init(envp);
-  sjis_init(std::getenv("SKUASJIS"));
+  sjis_init(std::getenv("SKUASJIS"), std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   // 3: version texts.
   char version[16];
   std::snprintf(version, sizeof version, "%3.3s%2.2d", kVersionNumber, kPatchLevel);

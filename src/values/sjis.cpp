@@ -3,8 +3,9 @@
 // A lead byte (0x81-0x9F, 0xE0-0xFC) followed by another byte inside the
 // text is one character; its second byte is never looked at for meaning.
 // Text is only ever walked forwards from a known boundary. The one switch
-// (SKUASJIS) lives in SjisState; with it off no byte is a lead byte, so
-// every helper treats each byte as one character.
+// lives in SjisState, decided at start-up by SKUASJIS or else the locale's
+// name; with it off no byte is a lead byte, so every helper treats each
+// byte as one character.
 #include <cstdint>
 #include <cstring>
 
@@ -34,9 +35,37 @@ bool is_lower_ascii(unsigned char b) { return b >= 'a' && b <= 'z'; }
 
 }  // namespace
 
-void sjis_init(const char* setting) {
-  // unset: on; "0" or "off": off; anything else: on
-  g_sjis.enabled = !(setting != nullptr && (std::strcmp(setting, "0") == 0 || std::strcmp(setting, "off") == 0));
+namespace {
+
+bool is_set(const char* text) { return text != nullptr && *text != '\0'; }
+
+// Whether the text holds `word` (lower case), letters compared in any case.
+bool contains_folded(const char* text, const char* word) {
+  std::size_t n = std::strlen(word);
+  for (; *text; ++text) {
+    std::size_t i = 0;
+    while (i < n && text[i] && (text[i] == word[i] || (text[i] >= 'A' && text[i] <= 'Z' && text[i] + 32 == word[i])))
+      ++i;
+    if (i == n) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void sjis_init(const char* setting, const char* lc_all, const char* lc_ctype, const char* lang) {
+  if (setting && (std::strcmp(setting, "1") == 0 || std::strcmp(setting, "on") == 0)) {
+    g_sjis.enabled = true;
+    return;
+  }
+  if (setting && (std::strcmp(setting, "0") == 0 || std::strcmp(setting, "off") == 0)) {
+    g_sjis.enabled = false;
+    return;
+  }
+  // Otherwise the locale decides: UTF-8 text has no double-byte characters.
+  // Only the names are read; the C library's locale is never set.
+  const char* locale = is_set(lc_all) ? lc_all : is_set(lc_ctype) ? lc_ctype : is_set(lang) ? lang : nullptr;
+  g_sjis.enabled = !(locale && (contains_folded(locale, "utf-8") || contains_folded(locale, "utf8")));
 }
 
 void sjis_set_enabled(bool on) { g_sjis.enabled = on; }

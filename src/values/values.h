@@ -106,10 +106,15 @@ bool env_set(std::string_view name, const char* value, std::size_t value_length)
 void env_clear();
 
 // ---------------------------------------------------------------------------
-// Shift-JIS helpers. The one switch (SKUASJIS) is read once at start-up;
-// with it off every byte is one character.
+// Shift-JIS helpers. The one switch is decided once at start-up; with it
+// off every byte is one character.
 
-void sjis_init(const char* setting);
+// The start-up decision from the environment's texts (null for unset):
+// SKUASJIS "1" or "on" turns recognition on, "0" or "off" off; otherwise it
+// is off when the first set, non-empty one of LC_ALL, LC_CTYPE and LANG
+// names UTF-8 ("UTF-8" or "utf8" in any case), and on when none names it.
+void sjis_init(const char* setting, const char* lc_all = nullptr, const char* lc_ctype = nullptr,
+               const char* lang = nullptr);
 void sjis_set_enabled(bool on);
 bool sjis_enabled();
 bool sjis_is_lead(unsigned char byte);

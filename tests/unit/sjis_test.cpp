@@ -26,17 +26,44 @@ class Sjis : public ::testing::Test {
 
 TEST_F(Sjis, SettingReadAtStartUp) {
   struct Case {
-    const char* setting;
+    const char* setting;  // SKUASJIS; null: unset
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
     bool enabled;
   };
   const Case cases[] = {
-      {nullptr, true}, {"0", false}, {"off", false}, {"1", true},
-      {"", true},      {"OFF", true}, {"00", true},  {"on", true},
+      // SKUASJIS decides whatever the locale is
+      {"0", nullptr, nullptr, nullptr, false},
+      {"off", nullptr, nullptr, nullptr, false},
+      {"1", "C.UTF-8", nullptr, nullptr, true},
+      {"on", nullptr, nullptr, "en_US.UTF-8", true},
+      {"0", nullptr, nullptr, "ja_JP.SJIS", false},
+      // unset, or not one of the four: the locale decides
+      {nullptr, nullptr, nullptr, nullptr, true},
+      {"", nullptr, nullptr, nullptr, true},
+      {"OFF", nullptr, nullptr, "C.UTF-8", false},
+      {nullptr, nullptr, nullptr, "C.UTF-8", false},
+      {nullptr, nullptr, nullptr, "en_US.utf8", false},
+      {nullptr, nullptr, nullptr, "de_DE.Utf-8", false},
+      {nullptr, nullptr, nullptr, "C", true},
+      {nullptr, nullptr, nullptr, "POSIX", true},
+      {nullptr, nullptr, nullptr, "ja_JP.SJIS", true},
+      {nullptr, nullptr, nullptr, "en_US.UTF-16", true},
+      // the first set, non-empty one of LC_ALL, LC_CTYPE, LANG counts
+      {nullptr, "C", "C.UTF-8", "C.UTF-8", true},
+      {nullptr, "C.UTF-8", "C", "C", false},
+      {nullptr, "", "C.UTF-8", "C", false},
+      {nullptr, nullptr, "", "C.UTF-8", false},
+      {nullptr, "", "", "", true},
   };
   for (const Case& c : cases) {
     sjis_set_enabled(!c.enabled);
-    sjis_init(c.setting);
-    EXPECT_EQ(c.enabled, sjis_enabled()) << (c.setting ? c.setting : "(unset)");
+    sjis_init(c.setting, c.lc_all, c.lc_ctype, c.lang);
+    EXPECT_EQ(c.enabled, sjis_enabled()) << (c.setting ? c.setting : "(unset)") << " LC_ALL="
+                                         << (c.lc_all ? c.lc_all : "(unset)")
+                                         << " LC_CTYPE=" << (c.lc_ctype ? c.lc_ctype : "(unset)")
+                                         << " LANG=" << (c.lang ? c.lang : "(unset)");
   }
 }
 

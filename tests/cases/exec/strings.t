@@ -140,6 +140,8 @@ s.qz
 # "\x95\x5C" is one double-byte character: its second byte is not a match for
 # "\x5C", also when the search starts at that byte; scalar reverse swaps
 # bytes, so a double-byte character comes out with its bytes exchanged
+--- env
+SKUASJIS=1
 --- file s.qz
 $s = "\x95\x5Cx\x5C"; $bs = "\x5C"; $x = "x"; $one = 1;
 warn join(",", index($s, $bs), index($s, $bs, $one), index($s, $x), rindex($s, $bs)), "\n";

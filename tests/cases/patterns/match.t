@@ -278,6 +278,8 @@ print(len(re.findall("x*","")))
 print(len(re.findall(r"\b","ab")))'
 === empty_global_matches_step_over_double_byte_characters
 # a double-byte character is one position
+--- env
+SKUASJIS=1
 --- file s.qz
 @m = ("\x82\xa0b" =~ /x*/g); print scalar(@m), "\n";
 --- args

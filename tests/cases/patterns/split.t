@@ -71,6 +71,8 @@ show(drop(re.split(r"\s*;\s*","x ; y;z  ;")))
 show(re.split("(a)|b","xbyaz"))'
 === empty_matches_never_make_empty_fields_at_the_start
 # a match must end at least one byte after the place the field starts
+--- env
+SKUASJIS=1
 --- file s.qz
 @f = split(//, 'abc'); print scalar(@f), ":", join("|", @f), "\n";
 @f = split(/x*/, 'axxbc'); print scalar(@f), ":", join("|", @f), "\n";
@@ -121,6 +123,8 @@ print("1 2"); print(3)'
 === fold_and_double_byte_delimiters
 # with /i a one-byte delimiter is never the second byte of a double-byte
 # character; without /i the plain byte search may cut one
+--- env
+SKUASJIS=1
 --- file s.qz
 print join("|", split(/X/i, 'axbXc')), "\n";
 print length((split(/a/i, "\x83\x41"))[0]), "\n";

@@ -338,6 +338,8 @@ xaby
 === shift_jis_second_bytes_are_not_matched
 # 0x95 0x5C is one character whose second byte is a backslash; 0x82 0xA0
 # is one character, so an empty match never falls between its bytes
+--- env
+SKUASJIS=1
 --- file s.qz escaped
 $_ = "\x95\x5Ca\\\\b"; $n = s/\\\\/-/g; print "$n $_\n";
 $_ = "\x82\xA0"; $n = s/a*/-/g; print "$n $_\n";

@@ -91,15 +91,28 @@ line1\n
 === runner_base_environment
 --- program /bin/sh
 --- args
--c 'echo "$HOME|$TMP|$LC_ALL|$PATH|${GREETING-unset}"'
+-c 'echo "$HOME|$TMP|$PATH|${GREETING-unset}"'
 --- stdout
-{SCRATCH}|{SCRATCH}/tmp|C|/usr/local/bin:/usr/bin:/bin|unset
+{SCRATCH}|{SCRATCH}/tmp|/usr/local/bin:/usr/bin:/bin|unset
 === runner_base_environment_is_minimal
---- program python3
+# besides these only the sanitizer settings and the caller's locale pass
+--- program /usr/bin/env
+--- stdout regex noeol
+PATH=/usr/local/bin:/usr/bin:/bin
+HOME={SCRATCH}
+TMP={SCRATCH}/tmp
+((ASAN|UBSAN|LSAN)_OPTIONS=[^\n]*\n)*((LANG|LC_[A-Z]+)=[^\n]*\n)*
+=== runner_locale_can_be_set_and_cleared
+--- program /bin/sh
 --- args
--c 'import os; print(sorted(n for n in os.environ if not n.endswith("SAN_OPTIONS")))'
+-c 'echo "${LANG-unset}|${LC_ALL-unset}|${LC_CTYPE-unset}"'
+--- env
+LANG=C.UTF-8
+--- env-unset
+LC_ALL
+LC_CTYPE
 --- stdout
-['HOME', 'LC_ALL', 'PATH', 'TMP']
+C.UTF-8|unset|unset
 === runner_env_and_env_unset
 --- program /bin/sh
 --- args
