@@ -56,7 +56,6 @@ struct DriverSettings {
   std::string version_id_text;   // the value of $]
   ScalarValue* current_line = nullptr;  // the script line being lexed
   IoStream* script_stream = nullptr;
-  bool saw_ampersand = false;  // $&, $` or $' exist: matches keep their text
 };
 extern DriverSettings g_driver;
 
@@ -68,6 +67,10 @@ int skua_main(int argc, char** argv, char** envp);
 // script, compilation, special variables. Fatal errors end the program.
 void startup_prepare(int argc, char** argv, char** envp);
 
+// Installs the few calls that go up the layers (upward_calls.cpp); start-up
+// does it first.
+void install_upward_calls();
+
 // One switch letter at text; returns the rest of the text, or null when
 // nothing more is to be read from it. `from_hashbang` selects the rules of
 // the "#!" line.
@@ -76,9 +79,15 @@ const char* process_switch(const char* text, bool from_hashbang);
 // ---------------------------------------------------------------------------
 // Code compiled and run at run time (run_code.cpp).
 
-// Installs the unwinding of fatal errors into eval (g_diag) and the
-// "_EVAL_" entries of the interpolation parser (g_interp); exec_init calls it.
-void run_code_init();
+// A fatal error inside an eval: the message goes to $@, the loop stack
+// drops to the innermost "_EVAL_" entry and EvalUnwind is thrown; without
+// such an entry the error ends the program after all. The values layer
+// reaches it through g_diag.unwind_into_eval.
+[[noreturn]] void unwind_into_eval(const char* message, std::size_t length);
+// An "_EVAL_" entry of its own for the interpolation parser: pushed (its
+// index returned) and popped with the entries above it.
+Count eval_entry_push();
+void eval_entry_pop(Count entry);
 
 // eval STRING (kind EVAL), do FILE (DOFILE) and require (REQUIRE): compiles
 // the text, or the file that the text names, in `package` and runs it in

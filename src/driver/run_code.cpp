@@ -99,7 +99,7 @@ Remembered remember() {
   r.save_level = save_level();
   r.debugger = g_driver.debugger;
   r.last_pattern = g_patterns.last;
-  r.current_pattern = g_exec_patterns.current_pattern ? g_exec_patterns.current_pattern() : g_patterns.current;
+  r.current_pattern = pattern_current();
   r.last_value = g_exec.last_value;
   r.last_base = g_exec.last_base;
   r.last_count = g_exec.last_count;
@@ -111,11 +111,7 @@ Remembered remember() {
 
 void restore_patterns(const Remembered& r) {
   g_patterns.last = r.last_pattern;
-  if (g_exec_patterns.restore_current_pattern) {
-    g_exec_patterns.restore_current_pattern(r.current_pattern);
-  } else {
-    g_patterns.current = r.current_pattern;
-  }
+  pattern_restore_current(r.current_pattern);
 }
 
 void restore_save_stack(const Remembered& r) {
@@ -295,6 +291,11 @@ void leave(const Remembered& r, Count entry) {
   restore_save_stack(r);
 }
 
+// How a tree came to be, which decides who frees it.
+enum class TreeOwner : std::uint8_t { Run, Cache, Caller, Debugger };
+
+}  // namespace
+
 // A fatal error inside an eval: the message goes to $@, the loop stack
 // drops to the innermost "_EVAL_" entry, and that entry's operation takes
 // over. Without one the error ends the program after all.
@@ -310,18 +311,8 @@ void unwind_into_eval(const char* message, std::size_t length) {
 }
 
 Count eval_entry_push() { return loop_push(kEvalLabel, -1); }
+
 void eval_entry_pop(Count entry) { loop_pop_to(static_cast<Count>(entry - 1)); }
-
-// How a tree came to be, which decides who frees it.
-enum class TreeOwner : std::uint8_t { Run, Cache, Caller, Debugger };
-
-}  // namespace
-
-void run_code_init() {
-  g_diag.unwind_into_eval = unwind_into_eval;
-  g_interp.eval_entry_push = eval_entry_push;
-  g_interp.eval_entry_pop = eval_entry_pop;
-}
 
 Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_tree, Context context,
                const Count* marks) {

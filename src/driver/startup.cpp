@@ -55,18 +55,13 @@ constexpr const char* kUsage3 =
     "                  [filename] can be ommitted, when -e is used\n"
     "  -x[directory]   strip off text before #!skua line and perhaps cd to directory\n";
 
-// Where messages take their position from until the lexer and the executor
-// take over: the compiling statement, line 0 of the script.
-struct CompilingPosition {
+// The script's name as messages about opening it show it.
+struct CompilingScript {
   std::string file;
-  LineNumber line = 0;
 };
-CompilingPosition g_compiling;
+CompilingScript g_compiling;
 
 char g_script_separator[] = "\n";
-
-std::string_view compiling_file() { return g_compiling.file; }
-LineNumber compiling_line() { return g_compiling.line; }
 
 bool is_octal(char c) { return c >= '0' && c <= '7'; }
 bool ends_switch_text(unsigned char c) { return c == ' ' || c == '\t' || c < 0x20; }
@@ -364,8 +359,7 @@ void set_up_special_symbols() {
       "!", "#", "?", "^", "~", "=", "-", "%", ".", "+", "&", "*", "(", ")", "<", ">", ",", "\\",
       "/", "[", "|", "`", "'", ":", "\x04", "\x09", "\x10", "\x14", "\x17", "\x06"};
   for (const char* name : kMagicNames) symbol_make_magic(name);
-  g_driver.saw_ampersand = symbol_lookup("&", 0) || symbol_lookup("'", 0) || symbol_lookup("`", 0);
-  g_regex.ampersand_seen = g_driver.saw_ampersand;
+  g_regex.ampersand_seen = symbol_lookup("&", 0) || symbol_lookup("'", 0) || symbol_lookup("`", 0);
   set_special_text(":", " \n-", false);
   if (Symbol* t = special("\x14")) {
     scalar_set_number(t->scalar_slot, g_magic.start_time);
@@ -450,8 +444,6 @@ void set_up_program_variables(std::size_t first_argument) {
 // with any error does not run.
 void compile_script() {
   exec_init();
-  g_interp.parse_list_hook = parse_program;
-  format_init();
   lex_start(g_driver.current_line, g_driver.script_stream);
   g_parser.error_count = 0;
   int result = parse_program();
@@ -465,6 +457,9 @@ void compile_script() {
 }  // namespace
 
 void startup_prepare(int argc, char** argv, char** envp) {
+  // 0: the calls up the layers, before anything can fail; until the first
+  // script line is read messages carry no position.
+  install_upward_calls();
   // 1: the interrupt and the floating-point exception are recorded and
   // handled at the next safe point. A signal ignored at start stays so.
   for (int signal_number : {SIGINT, SIGFPE}) {
@@ -487,7 +482,6 @@ void startup_prepare(int argc, char** argv, char** envp) {
   // The main package and the magic variables' state; then the ids, the
   // argument area and the start time that the magic variables show.
   symbol_init();
-  signal_init();
   PlatformIds ids = plat_ids();
   g_magic.uid = ids.uid;
   g_magic.euid = ids.euid;
@@ -497,11 +491,9 @@ void startup_prepare(int argc, char** argv, char** envp) {
   g_magic.argc = argc;
   g_magic.startup_environment = envp;
   g_magic.start_time = static_cast<double>(std::time(nullptr));
-  // 4: the current-line buffer; positions come from the compiling statement.
+  // 4: the current-line buffer.
   g_driver.current_line = scalar_new(80);
   scalar_set_string(g_driver.current_line, "");
-  g_diag.statement_file = compiling_file;
-  g_diag.statement_line = compiling_line;
   // 5, 6: switches; the -e lines make the script.
   int first = read_switches(argc, argv);
   if (g_driver.e_file >= 0) {

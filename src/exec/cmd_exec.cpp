@@ -26,11 +26,11 @@
 #include "exec/exec.h"
 #include "io/io.h"
 #include "parser/parser.h"
+#include "regex/pattern_ops.h"
 #include "regex/regex.h"
 #include "platform/platform.h"
 #include "values/values.h"
 
-ExecPatternHooks g_exec_patterns;
 
 namespace {
 
@@ -178,11 +178,9 @@ void record_and_free(Activation& a) {
 // ---------------------------------------------------------------------------
 // Pattern state kept around blocks.
 
-PatternOp* current_pattern() { return g_exec_patterns.current_pattern ? g_exec_patterns.current_pattern() : nullptr; }
+PatternOp* current_pattern() { return pattern_current(); }
 
-void restore_pattern(PatternOp* p) {
-  if (g_exec_patterns.restore_current_pattern) g_exec_patterns.restore_current_pattern(p);
-}
+void restore_pattern(PatternOp* p) { pattern_restore_current(p); }
 
 // ---------------------------------------------------------------------------
 // Foreach holds.
@@ -255,37 +253,27 @@ Decision sure_outcome(Activation& a, bool match) {
   return Decision::Sure;
 }
 
-// A match the short-cut decided: the pattern layer records it. Without that
-// layer a script that reads the match variables needs the full match.
-bool record_sure_match(ScalarValue* subject, std::int32_t offset, std::int32_t length, PatternOp* pattern) {
-  if (g_exec_patterns.sure_match) {
-    g_exec_patterns.sure_match(subject, offset, length, pattern);
-    return true;
-  }
-  return !g_driver.saw_ampersand;
-}
-
 // The usefulness count of a search constant, read as signed.
 std::int32_t usefulness(const ScalarValue* v) { return static_cast<std::int32_t>(v->usefulness); }
 
 // FAST_SCAN: the constant searched for anywhere in the variable.
 Decision decide_scan(Activation& a) {
   Command* c = a.cmd;
-  if (!g_exec_patterns.search || !c->shortcut_value) {
+  if (!c->shortcut_value) {
     evaluate_condition(a);
     return Decision::Evaluated;
   }
   ScalarValue* subject = variable_value(c->shortcut_symbol);
-  std::int32_t found = g_exec_patterns.search(subject, c->shortcut_value);
+  std::int32_t found = pattern_search(subject, c->shortcut_value);
   bool negated = (a.flags & FIRST_NEGATED) != 0;
   ScalarValue* count = c->shortcut_value;
   if (found >= 0 && (a.flags & SURE_IF_MATCH)) {
-    if (record_sure_match(subject, found, c->shortcut_length, c->shortcut_pattern)) {
-      count->usefulness += 1;
-      return sure_outcome(a, !negated);
-    }
+    // a match the short-cut decided is recorded by the pattern layer
+    pattern_sure_match(subject, found, c->shortcut_length, c->shortcut_pattern);
+    count->usefulness += 1;
+    return sure_outcome(a, !negated);
   } else if (found >= 0) {
-    if (g_exec_patterns.set_hint) g_exec_patterns.set_hint(subject, found);
+    pattern_set_hint(subject, found);
   } else if (a.flags & SURE_IF_NO_MATCH) {
     count->usefulness += 1;
     return sure_outcome(a, negated);
@@ -317,8 +305,8 @@ Decision decide_string(Activation& a, bool anchored) {
   }
   bool negated = (a.flags & FIRST_NEGATED) != 0;
   if (agrees && (a.flags & SURE_IF_MATCH)) {
-    if (!anchored || record_sure_match(subject, 0, static_cast<std::int32_t>(n), c->shortcut_pattern))
-      return sure_outcome(a, !negated);
+    if (anchored) pattern_sure_match(subject, 0, static_cast<std::int32_t>(n), c->shortcut_pattern);
+    return sure_outcome(a, !negated);
   } else if (!agrees && (a.flags & SURE_IF_NO_MATCH)) {
     return sure_outcome(a, negated);
   }
@@ -963,9 +951,7 @@ void exec_init() {
   }
   g_exec.loop_top = -1;
   if (!g_statements.chop_result) g_statements.chop_result = scalar_new(0);
-  eval_init();
   pattern_ops_init();
-  run_code_init();
 }
 
 Count cmd_exec(Command* list, Context context, Count sp) {

@@ -27,6 +27,7 @@
 #include "lexer/interp.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
+#include "regex/pattern_ops.h"
 #include "regex/regex.h"
 #include "values/values.h"
 
@@ -195,7 +196,6 @@ void evaluate_slot(EvalFrame& f, const ExprArg& a) {
     case ArgKind::DOUBLE:
       // The list of the compiled text is evaluated above the current top;
       // the values it leaves there are spliced in before anything else runs.
-      if (!g_interp.evaluate_list_hook) eval_init();
       if (!interpolate(f.target, a.payload.scalar, f.top)) scalar_set_bytes(f.target, "", 0);
       push(f, f.target);
       return;
@@ -526,7 +526,12 @@ Count reset(EvalFrame& f) {
     text.assign(v.data(), v.size());
   }
   Command* statement = g_parser.current;
-  reset_variables(text.c_str(), statement ? statement->package : nullptr);
+  SymbolTable* package = statement && statement->package ? statement->package : g_symbols.main_table;
+  // Without a text, reset makes the package's ?pattern? operators match once again.
+  if (text.empty())
+    pattern_reset_once(package);
+  else
+    reset_variables(text.c_str(), package);
   return exit_number(f, 1);
 }
 
@@ -561,15 +566,6 @@ Count eval_once(EvalFrame& f) {
   slot.kind = static_cast<std::uint16_t>(static_cast<std::uint16_t>(ArgKind::CMD) | kDontEvaluate);
   node_set_op(f.node, Op::TRY);
   return top;
-}
-
-InterpValues evaluate_list(ExprNode* list, Count base) {
-  Count top = evaluate(list, Context::List, base);
-  for (Count i = count_of(base + 1); i <= top; ++i) {
-    if (!stack_get(i)) stack_set(i, &undefined_scalar);
-  }
-  if (top <= base) return InterpValues{};
-  return InterpValues{g_exec.stack->items + base + 1, count_of(top - base)};
 }
 
 // The op phase. One case per op; ops that belong to other components call
@@ -1056,7 +1052,14 @@ Count compute(EvalFrame& f) {
 
 }  // namespace
 
-void eval_init() { g_interp.evaluate_list_hook = evaluate_list; }
+InterpValues evaluate_list(ExprNode* list, Count base) {
+  Count top = evaluate(list, Context::List, base);
+  for (Count i = count_of(base + 1); i <= top; ++i) {
+    if (!stack_get(i)) stack_set(i, &undefined_scalar);
+  }
+  if (top <= base) return InterpValues{};
+  return InterpValues{g_exec.stack->items + base + 1, count_of(top - base)};
+}
 
 void stack_reserve(Count needed_top) {
   ArrayValue* s = result_stack();

@@ -317,10 +317,11 @@ Count do_sleep(EvalFrame& f);
 // ---------------------------------------------------------------------------
 // --- evaluator
 //
-// Installs the evaluator's services for the lexer's interpolation (the
-// evaluation of a compiled text's list); exec_init calls it. Safe to call
-// again.
-void eval_init();
+// Evaluates a LIST node in list context at the stack base and returns the
+// values above the base (valid until the next evaluation): run-time
+// interpolation reaches it through g_interp.evaluate_list_hook.
+struct InterpValues;
+InterpValues evaluate_list(ExprNode* list, Count base);
 
 // ---------------------------------------------------------------------------
 // --- statement executor (cmd_exec.cpp)
@@ -341,29 +342,6 @@ std::uint16_t copy_shortcut(Command* statement, Command* copy);
 
 // The goto target (g_exec.goto_target) is a mem_alloc'ed text; cmd_exec
 // frees it when it finds the labelled statement.
-
-// What the executor's pattern short-cuts need from the pattern operators.
-// While a hook is unset its owner has not landed: a scan short-cut then
-// evaluates its condition, a sure anchored match is decided without being
-// recorded (or, when the script reads $&, $` or $', evaluated), and the
-// current pattern is not kept around blocks.
-struct ExecPatternHooks {
-  // Finds the constant in the subject (through the study tables when the
-  // subject is studied): the offset of the first occurrence, or -1.
-  std::int32_t (*search)(ScalarValue* subject, ScalarValue* constant) = nullptr;
-  // The constant was found at `offset`; the match that follows may start
-  // its search there.
-  void (*set_hint)(ScalarValue* subject, std::int32_t offset) = nullptr;
-  // A short-cut decided that `pattern` (null when it was freed) matched
-  // `length` bytes at `offset` of the subject: it becomes the last
-  // successful pattern and, when the script uses the match variables, the
-  // current pattern is cleared and $&, $` and $' are set from that place.
-  void (*sure_match)(ScalarValue* subject, std::int32_t offset, std::int32_t length, PatternOp* pattern) = nullptr;
-  // The current pattern, kept around blocks and loop passes.
-  PatternOp* (*current_pattern)() = nullptr;
-  void (*restore_current_pattern)(PatternOp* pattern) = nullptr;
-};
-extern ExecPatternHooks g_exec_patterns;
 
 // ---------------------------------------------------------------------------
 // --- input/output operators (io_ops.cpp)

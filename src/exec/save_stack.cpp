@@ -150,8 +150,6 @@ void undo(const SaveRecord& r) {
   }
 }
 
-void release_detached(Symbol* old_slots) { save_symbol_release(old_slots); }
-
 }  // namespace
 
 void save_stack_init() {
@@ -164,8 +162,6 @@ void save_stack_init() {
     array_set_last_index(a, -1);
     g_exec.save_stack = a;
   }
-  g_symbols.schedule_release = release_detached;
-  g_magic.save_last_read = save_symbol_ptr;
 }
 
 Count save_level() { return g_exec.save_stack ? g_exec.save_stack->fill : static_cast<Count>(-1); }

@@ -616,19 +616,6 @@ std::int32_t device_control(int fd, std::int32_t function) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Messages: the last handle read, for ", <FH> line N" (", <> line N" for
-// the ARGV handle of `<>`).
-
-bool last_read_position(std::string_view* name, std::int32_t* lines) {
-  Symbol* s = g_magic.last_read;
-  if (!s || !s->io_slot) return false;
-  std::string_view own = symbol_name(s);
-  *name = own == "ARGV" ? std::string_view{} : own;
-  *lines = s->io_slot->lines;
-  return true;
-}
-
 void flush_at_exit() { io_flush_handles(); }
 
 }  // namespace
@@ -675,7 +662,6 @@ void io_handles_init() {
     }
   }
   g_magic.default_output = symbol_lookup("STDOUT", 0);
-  g_diag.last_read = last_read_position;
   if (!g_handles.flush_at_exit) {
     g_handles.flush_at_exit = true;
     std::atexit(flush_at_exit);

@@ -126,9 +126,9 @@ extern HandleState g_handles;
 
 IoHandle* io_new();
 // Binds STDIN, STDOUT and STDERR (and "stdin", "stdout", "stderr", further
-// names of the same handle records) to the standard streams, makes STDOUT
-// the default output handle and installs the last-read position of
-// messages. Start-up calls it where the special symbols are set up.
+// names of the same handle records) to the standard streams and makes
+// STDOUT the default output handle. Start-up calls it where the special
+// symbols are set up.
 void io_handles_init();
 // Opens the symbol's handle from an open specification of n bytes. On
 // failure the error number says why and the previous streams are back.

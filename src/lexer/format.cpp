@@ -353,11 +353,6 @@ void format_define(Symbol* symbol, FormatLine* lines) {
   symbol->format_slot = def;
 }
 
-void format_init() {
-  g_lex_hooks.read_format = read_format;
-  g_stmt_hooks.define_format = format_define;
-}
-
 std::string format_dump(const FormatLine* lines) {
   static const char* const kKinds[] = {"end", "left", "right", "centre", "lines", "numeric"};
   std::string out;

@@ -55,10 +55,6 @@ struct FormatDef {
   FormatLine* lines = nullptr;
 };
 
-// Installs the format reader in the lexer and the binding of formats in the
-// statement constructors. Start-up calls it before compiling.
-void format_init();
-
 // Reads the lines of a format after the line holding `format NAME =`: from
 // the script stream (with one open) or from the eval text at the lexer's
 // position. Leaves the position at the start of the "." line that ended the

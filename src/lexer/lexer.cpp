@@ -22,7 +22,6 @@
 #include "values/values.h"
 
 LexState g_lex;
-LexHooks g_lex_hooks;
 
 namespace {
 
@@ -89,26 +88,13 @@ std::string script_name() {
   return g_driver.script_name;
 }
 
-std::string_view statement_file() {
-  const Command* c = g_parser.current ? g_parser.current : &g_parser.compiling;
-  if (!c->file || !c->file->scalar_slot) return {};
-  return scalar_view(c->file->scalar_slot);
-}
-
-LineNumber statement_line() {
-  const Command* c = g_parser.current ? g_parser.current : &g_parser.compiling;
-  return c->line;
-}
-
 // The script stream is closed; standard input only has its end-of-file and
 // error state cleared.
 void close_script_stream() {
   IoStream* s = g_lex.stream;
   g_lex.stream = nullptr;
   if (!s) return;
-  if (g_driver.preprocess && g_lex_hooks.close_preprocessor) {
-    g_lex_hooks.close_preprocessor(s);
-  } else if (s == g_io.standard_input) {
+  if (s == g_io.standard_input) {
     s->at_eof = false;
     s->error = false;
   } else {
@@ -225,15 +211,11 @@ void line_directive() {
 
 // The lines after `format NAME =`, read by the format reader, which leaves
 // the position at the "." line that ends them; tokenising goes on just
-// behind the ".". Without the format reader the lines of the format are
-// left to be tokenised as they stand.
+// behind the ".".
 int pending_format(LexNext next, bool note_line) {
   g_lex.format_pending = false;
-  FormatLine* lines = nullptr;
-  if (g_lex_hooks.read_format) {
-    lines = g_lex_hooks.read_format();
-    if (lex_at(g_lex.position) == '.') ++g_lex.position;
-  }
+  FormatLine* lines = read_format();
+  if (lex_at(g_lex.position) == '.') ++g_lex.position;
   g_lex.previous_start = g_lex.start_before_previous = g_lex.position;
   g_lex.value.format = lines;
   return lex_return_as(FORMAT_LINES, g_lex.position, next, note_line);
@@ -551,6 +533,17 @@ struct NameReader {
 
 }  // namespace
 
+LineNumber lex_statement_line() {
+  const Command* c = g_parser.current ? g_parser.current : &g_parser.compiling;
+  return c->line;
+}
+
+std::string_view lex_statement_file() {
+  const Command* c = g_parser.current ? g_parser.current : &g_parser.compiling;
+  if (!c->file || !c->file->scalar_slot) return {};
+  return scalar_view(c->file->scalar_slot);
+}
+
 // ---------------------------------------------------------------------------
 // Shared by the lexer's files.
 
@@ -621,8 +614,6 @@ void lex_start(ScalarValue* buffer, IoStream* stream) {
   if (!g_lex.sub_name) g_lex.sub_name = save_text("main");
   g_lex.sub_start_line = 0;
   if (!g_parser.compiling.file) g_parser.compiling.file = symbol_file(script_name().c_str());
-  g_diag.statement_file = statement_file;
-  g_diag.statement_line = statement_line;
 }
 
 int next_token() {

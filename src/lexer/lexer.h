@@ -67,22 +67,6 @@ struct LexState {
 };
 extern LexState g_lex;
 
-// Services of later subsystems that the lexer calls; while one is unset its
-// owner has not landed.
-struct LexHooks {
-  // Reads a format after the line holding `format NAME =`: from the script
-  // stream (starting with the next line) or, with no stream open, from the
-  // eval text at g_lex.position. Leaves g_lex.position at the start of the
-  // "." line that ended the format and returns the first FormatLine. While
-  // unset the lines of a format are not read: FORMAT_LINES comes with no
-  // value and the lines are tokenised as they stand.
-  FormatLine* (*read_format)() = nullptr;
-  // Closes the preprocessor pipe the script is read from under -P. While
-  // unset the stream is closed like a file.
-  void (*close_preprocessor)(IoStream* stream) = nullptr;
-};
-extern LexHooks g_lex_hooks;
-
 // Starts the lexer on the script stream with the (empty) current-line
 // buffer: positions at 0, a term expected, no pending line, the first-line
 // flag set, the subroutine name "main". The file of the compiling statement
@@ -97,6 +81,11 @@ void lex_set_line(LineNumber line);
 void lex_note_line();
 // The name of the file being compiled ("" while none).
 std::string_view lex_file_name();
+// Where messages take their position from: the statement being executed,
+// else the one being compiled (line 0 before the first line is read). The
+// diagnostics reach them through g_diag.statement_file and statement_line.
+std::string_view lex_statement_file();
+LineNumber lex_statement_line();
 
 // Reads one line of script text from the script stream into `into` from
 // `append_offset` on, always with a "\n" separator whatever $/ holds; one

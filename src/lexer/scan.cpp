@@ -604,13 +604,11 @@ void drop_constant(PatternOp* pattern) {
 bool has_flags(const PatternOp* pattern, std::uint16_t flags) { return (pattern->flags & flags) == flags; }
 
 void prepare_constant(PatternOp* pattern) {
-  if (pattern->constant && g_regex_services.prepare_search)
-    g_regex_services.prepare_search(pattern->constant, (pattern->flags & pattern_flag::kFold) != 0);
+  if (pattern->constant) fast_compile(pattern->constant, (pattern->flags & pattern_flag::kFold) != 0);
 }
 
 void compile_pattern(PatternOp* pattern, ScalarValue* text) {
-  if (g_regex_services.compile)
-    pattern->regex = g_regex_services.compile(text->buffer, text->length, (pattern->flags & pattern_flag::kFold) != 0);
+  pattern->regex = regex_compile(text->buffer, text->buffer + text->length, (pattern->flags & pattern_flag::kFold) != 0);
 }
 
 // A fixed match pattern: its constant, search table and program.
@@ -1155,12 +1153,11 @@ void scan_fixed_constant(PatternOp* pattern, const char* text, std::int32_t leng
 }
 
 void scan_choose_constant(PatternOp* pattern) {
-  const RegexServices& services = g_regex_services;
-  if (!pattern->regex || !services.start_string || !services.must_string || !services.anchored) return;
-  ScalarValue* start = services.start_string(pattern->regex);
-  ScalarValue** must_slot = services.must_string(pattern->regex);
-  ScalarValue* must = must_slot ? *must_slot : nullptr;
-  const bool anchored = services.anchored(pattern->regex);
+  if (!pattern->regex) return;
+  ScalarValue* start = pattern->regex->start_literal;
+  ScalarValue** must_slot = &pattern->regex->must_literal;
+  ScalarValue* must = *must_slot;
+  const bool anchored = (pattern->regex->anchoring & anchoring_flag::kLineStart) != 0;
   if (!pattern->constant && start && (!must || anchored)) {
     if (!anchored)
       pattern->flags |= pattern_flag::kScanFirst;

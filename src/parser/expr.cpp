@@ -174,8 +174,6 @@ SymbolTable* compiling_package() {
   return g_symbols.current_package ? g_symbols.current_package : g_symbols.main_table;
 }
 
-void release_arg_list(void* list) { tree_free(static_cast<ExprNode*>(list)); }
-
 // ---------------------------------------------------------------------------
 // Messages.
 
@@ -1128,6 +1126,8 @@ void dump_node(std::string& out, ExprNode* node) {
 
 }  // namespace
 
+void release_arg_list(void* list) { tree_free(static_cast<ExprNode*>(list)); }
+
 // ---------------------------------------------------------------------------
 // The op table.
 
@@ -1155,8 +1155,6 @@ const char* arg_kind_name(ArgKind kind) {
 // Nodes.
 
 ExprNode* node_new(int n) {
-  // The compiled list of an interpolated text is a tree of ours.
-  if (!g_release_arg_list) g_release_arg_list = release_arg_list;
   if (n < 0) n = 0;
   check_notional_size(n);
   auto* node = static_cast<ExprNode*>(mem_alloc_slots(host_pointer_slots(n)));
@@ -1213,7 +1211,7 @@ void pattern_free(PatternOp* pattern) {
   tree_free(pattern->runtime);
   tree_free(pattern->replacement);
   scalar_free(pattern->constant);
-  if (pattern->regex && g_regex_services.free_program) g_regex_services.free_program(pattern->regex);
+  regex_free(pattern->regex);
   unlink_from_every_package(pattern);
   mem_free(pattern);
 }

@@ -139,9 +139,8 @@ void set_marks(Op op, std::uint16_t marks) { op_set_marks(op, marks); }
 // index() with a constant to look for gets that constant's fast-search
 // table now, once.
 ExprNode* prepare_index_constant(ExprNode* node) {
-  if (node_op(node) == Op::INDEX && node_count(node) >= 2 && arg_kind(node_arg(node, 2)) == ArgKind::SINGLE &&
-      g_regex_services.prepare_search)
-    g_regex_services.prepare_search(node_arg(node, 2).payload.scalar, false);
+  if (node_op(node) == Op::INDEX && node_count(node) >= 2 && arg_kind(node_arg(node, 2)) == ArgKind::SINGLE)
+    fast_compile(node_arg(node, 2).payload.scalar, false);
   return node;
 }
 
@@ -361,9 +360,9 @@ declaration
 
 format_decl
   : KW_FORMAT BAREWORD '=' FORMAT_LINES  /* 43 */
-      { define_format(format_symbol($2), $4); mem_free($2); $$ = 0; }
+      { format_define(format_symbol($2), $4); mem_free($2); $$ = 0; }
   | KW_FORMAT '=' FORMAT_LINES           /* 44 */
-      { define_format(named(const_cast<char*>("STDOUT")), $3); $$ = 0; }
+      { format_define(named(const_cast<char*>("STDOUT")), $3); $$ = 0; }
   ;
 
 subroutine_decl

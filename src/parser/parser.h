@@ -103,6 +103,9 @@ inline void arg_set_kind(ExprArg& a, ArgKind k) {
 ExprNode* node_new(int n);
 void node_free(ExprNode* node);
 void tree_free(ExprNode* node);
+// Frees the compiled list an interpolated text carries (a tree of ours);
+// the values layer reaches it through g_release_arg_list.
+void release_arg_list(void* list);
 // The fourth and fifth children are ordinary arguments here. A null child
 // leaves its slot "A_NULL".
 ExprNode* build_op(Op op, int n, ExprNode* c1 = nullptr, ExprNode* c2 = nullptr, ExprNode* c3 = nullptr,
@@ -242,6 +245,11 @@ void syntax_error(const char* message);
 // blocks.
 void stmt_list_free(Command* list);
 
+// A debugger line element was assigned (`element` carries the hook
+// statement of its line): a true value sets a breakpoint there, a false one
+// clears it. The magic store reaches it through g_magic.set_breakpoint.
+void stmt_set_breakpoint(ScalarValue* element, bool on);
+
 // ---------------------------------------------------------------------------
 // Statement constructors.
 //
@@ -291,13 +299,6 @@ struct SubroutineDef {
   bool detached = false;
 };
 
-// Services of later subsystems; while one is unset its owner has not landed.
-struct StmtHooks {
-  // Binds compiled format lines to a symbol, freeing the ones it had.
-  void (*define_format)(Symbol* symbol, FormatLine* lines) = nullptr;
-};
-extern StmtHooks g_stmt_hooks;
-
 Command* stmt_simple(StmtKind kind, Symbol* symbol, ExprNode* condition, ExprNode* expression);
 Command* stmt_compound(StmtKind kind, ExprNode* condition, Command* true_block, Command* alternative);
 // Folds an if/elsif/else chain; returns its last statement.
@@ -320,7 +321,6 @@ Command* block_finish(Command* last);
 void analyse_condition(Command* c, int side, bool expression_statement);
 // Defines (or redefines) a subroutine; takes the name text.
 SubroutineDef* define_sub(char* name, Command* body);
-void define_format(Symbol* symbol, FormatLine* lines);
 // Frees a definition: its statements, its to-save list and the record.
 void subroutine_free(SubroutineDef* sub);
 

@@ -22,8 +22,6 @@
 #include "regex/regex.h"
 #include "values/values.h"
 
-StmtHooks g_stmt_hooks;
-
 namespace {
 
 using namespace stmt_flag;
@@ -77,14 +75,6 @@ void replace_value(Command* c, ScalarValue* v) {
 // ---------------------------------------------------------------------------
 // The debugger's hook statements.
 
-// A source line's scalar was assigned: a true value sets a breakpoint on the
-// hook statement of that line, a false one clears it.
-void stmt_set_breakpoint(ScalarValue* element, bool on) {
-  auto* hook = static_cast<Command*>(element->carrier);
-  if (!hook || !(hook->flags & DEBUG_STMT)) return;
-  stmt_set_shortcut(hook, on ? FAST_DEBUG_BREAK : FAST_DEBUG_OFF);
-}
-
 // Puts a call of the debugger in front of the statement's list, once per
 // source line that the debugger keeps.
 void stmt_debug_hook(Command* c) {
@@ -110,7 +100,6 @@ void stmt_debug_hook(Command* c) {
   int n = std::snprintf(text, sizeof text, "%ld", static_cast<long>(head->line));
   scalar_attach_magic(entry, file, 'L', text, static_cast<std::uint32_t>(n));
   entry->carrier = hook;
-  g_magic.set_breakpoint = stmt_set_breakpoint;
   stmt_append(hook, c);
 }
 
@@ -408,6 +397,14 @@ bool collect_list(Collector& k, Command* first, bool will_save, ExprNode* shared
 }
 
 }  // namespace
+
+// A source line's scalar was assigned: a true value sets a breakpoint on the
+// hook statement of that line, a false one clears it.
+void stmt_set_breakpoint(ScalarValue* element, bool on) {
+  auto* hook = static_cast<Command*>(element->carrier);
+  if (!hook || !(hook->flags & DEBUG_STMT)) return;
+  stmt_set_shortcut(hook, on ? FAST_DEBUG_BREAK : FAST_DEBUG_OFF);
+}
 
 // ---------------------------------------------------------------------------
 // Constructors.
@@ -915,10 +912,6 @@ SubroutineDef* define_sub(char* name, Command* body) {
   }
   mem_free(name);
   return sub;
-}
-
-void define_format(Symbol* symbol, FormatLine* lines) {
-  if (g_stmt_hooks.define_format) g_stmt_hooks.define_format(symbol, lines);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,8 @@
 #include "regex/regex_internal.h"
 #include "values/values.h"
 
+RegexSettings g_regex;
+
 namespace {
 
 // What each parsing step reports about the text it compiled.

@@ -102,8 +102,6 @@ void changed() {
   g_match.recorded = true;
 }
 
-bool ampersand_seen() { return g_regex.ampersand_seen || g_driver.saw_ampersand; }
-
 std::int32_t usefulness(const ScalarValue* v) { return static_cast<std::int32_t>(v->usefulness); }
 
 // The subject's text; an undefined value is the empty text (never null, the
@@ -162,7 +160,75 @@ bool positions_owned(const RegexProgram* r) {
   return r->subject_copy && r->subject_begin == r->subject_copy && r->subject_end >= r->subject_begin;
 }
 
-void refresh_last_match() {
+// Copies [begin, end) into the regex's subject copy (reusing its block) and
+// moves every position that lies there into the copy; others are cleared.
+void copy_into_regex(RegexProgram* r, const char* begin, const char* end) {
+  auto n = static_cast<std::uint32_t>(end - begin);
+  auto address = [](const char* x) { return reinterpret_cast<std::uintptr_t>(x); };
+  char* old = r->subject_copy;
+  // the text may lie in the old copy: then the old block goes only after
+  bool inside_old = old && address(begin) >= address(old) && address(begin) <= address(r->subject_end) &&
+                    r->subject_begin == old;
+  char* copy = static_cast<char*>(inside_old ? mem_alloc(n + 1) : grow_block(old, n + 1));
+  if (n) std::memcpy(copy, begin, n);
+  copy[n] = '\0';
+  auto in = [&](const char* x) { return address(x) >= address(begin) && address(x) <= address(end); };
+  if (r->group_starts && r->group_ends) {
+    for (std::int32_t g = 0; g <= r->group_count; ++g) {
+      const char* s = r->group_starts[g];
+      const char* t = r->group_ends[g];
+      if (s && t && in(s) && in(t)) {
+        r->group_starts[g] = copy + (s - begin);
+        r->group_ends[g] = copy + (t - begin);
+      } else {
+        r->group_starts[g] = nullptr;
+        r->group_ends[g] = nullptr;
+      }
+    }
+  }
+  if (inside_old) mem_free(old);
+  r->subject_copy = copy;
+  r->subject_begin = copy;
+  r->subject_end = copy + n;
+  changed();
+}
+
+// ---------------------------------------------------------------------------
+// The executor's hooks.
+
+// ---------------------------------------------------------------------------
+// Results.
+
+ScalarValue* value_of(const EvalFrame& f, int k) {
+  if (f.marks[k] <= f.marks[k - 1]) return &undefined_scalar;
+  ScalarValue* s = stack_get(f.marks[k]);
+  return s ? s : &undefined_scalar;
+}
+
+ScalarValue* new_field(const char* bytes, std::uint32_t n) {
+  ScalarValue* s = scalar_new(n);
+  scalar_set_bytes(s, n ? bytes : "", n);
+  return s;
+}
+
+// The scalar answer: the target holds "1" or "" (inverted for NMATCH) and
+// stands at base + 1.
+Count answer(EvalFrame& f, ScalarValue* target, bool yes, bool negated) {
+  scalar_copy(target, (yes != negated) ? &true_scalar : &false_scalar);
+  set_magic(target);
+  stack_set(static_cast<Count>(f.base + 1), target);
+  return static_cast<Count>(f.base + 1);
+}
+
+PatternOp* pattern_of(EvalFrame& f) {
+  if (node_count(f.node) < 2) return nullptr;
+  const ExprArg& a = node_arg(f.node, 2);
+  return arg_kind(a) == ArgKind::SPAT ? a.payload.pattern : nullptr;
+}
+
+}  // namespace
+
+void pattern_refresh_last_match() {
   if (!g_match.recorded || g_match.filled_generation == g_match.generation) return;
   g_match.filled_generation = g_match.generation;
   LastMatch& m = g_magic.last_match;
@@ -222,43 +288,10 @@ void refresh_last_match() {
   }
 }
 
-// Copies [begin, end) into the regex's subject copy (reusing its block) and
-// moves every position that lies there into the copy; others are cleared.
-void copy_into_regex(RegexProgram* r, const char* begin, const char* end) {
-  auto n = static_cast<std::uint32_t>(end - begin);
-  auto address = [](const char* x) { return reinterpret_cast<std::uintptr_t>(x); };
-  char* old = r->subject_copy;
-  // the text may lie in the old copy: then the old block goes only after
-  bool inside_old = old && address(begin) >= address(old) && address(begin) <= address(r->subject_end) &&
-                    r->subject_begin == old;
-  char* copy = static_cast<char*>(inside_old ? mem_alloc(n + 1) : grow_block(old, n + 1));
-  if (n) std::memcpy(copy, begin, n);
-  copy[n] = '\0';
-  auto in = [&](const char* x) { return address(x) >= address(begin) && address(x) <= address(end); };
-  if (r->group_starts && r->group_ends) {
-    for (std::int32_t g = 0; g <= r->group_count; ++g) {
-      const char* s = r->group_starts[g];
-      const char* t = r->group_ends[g];
-      if (s && t && in(s) && in(t)) {
-        r->group_starts[g] = copy + (s - begin);
-        r->group_ends[g] = copy + (t - begin);
-      } else {
-        r->group_starts[g] = nullptr;
-        r->group_ends[g] = nullptr;
-      }
-    }
-  }
-  if (inside_old) mem_free(old);
-  r->subject_copy = copy;
-  r->subject_begin = copy;
-  r->subject_end = copy + n;
-  changed();
-}
-
 // ---------------------------------------------------------------------------
-// The executor's hooks.
+// What the statement executor's short-cuts, `reset` and eval use.
 
-std::int32_t hook_search(ScalarValue* subject, ScalarValue* constant) {
+std::int32_t pattern_search(ScalarValue* subject, ScalarValue* constant) {
   if (!subject || !constant) return -1;
   std::string_view text = subject_text(subject);
   const char* found;
@@ -271,14 +304,14 @@ std::int32_t hook_search(ScalarValue* subject, ScalarValue* constant) {
   return found ? static_cast<std::int32_t>(found - text.data()) : -1;
 }
 
-void hook_set_hint(ScalarValue* subject, std::int32_t offset) {
+void pattern_set_hint(ScalarValue* subject, std::int32_t offset) {
   g_patterns.hint_subject = subject;
   g_patterns.hint_offset = offset;
 }
 
-void hook_sure_match(ScalarValue* subject, std::int32_t offset, std::int32_t length, PatternOp* pattern) {
+void pattern_sure_match(ScalarValue* subject, std::int32_t offset, std::int32_t length, PatternOp* pattern) {
   if (pattern) g_patterns.last = pattern;
-  if (!ampersand_seen()) return;
+  if (!g_regex.ampersand_seen) return;
   std::string_view text = subject_text(subject);
   SureMatch& s = g_match.sure;
   auto n = static_cast<std::uint32_t>(text.size());
@@ -298,56 +331,23 @@ void hook_sure_match(ScalarValue* subject, std::int32_t offset, std::int32_t len
 
 // `reset` without names: every one-shot pattern of the package may match
 // once again.
-void hook_reset_patterns(SymbolTable* package) {
+void pattern_reset_once(SymbolTable* package) {
   for (PatternOp* p = package ? package->pattern_list : nullptr; p; p = p->next) {
     if (p->flags & kOnce) p->flags &= static_cast<std::uint16_t>(~kUsed);
   }
 }
 
-PatternOp* hook_current_pattern() { return g_patterns.current; }
+PatternOp* pattern_current() { return g_patterns.current; }
 
-void hook_restore_current_pattern(PatternOp* p) {
+void pattern_restore_current(PatternOp* p) {
   if (g_patterns.current == p) return;
   g_patterns.current = p;
   changed();
 }
 
-// ---------------------------------------------------------------------------
-// Results.
-
-ScalarValue* value_of(const EvalFrame& f, int k) {
-  if (f.marks[k] <= f.marks[k - 1]) return &undefined_scalar;
-  ScalarValue* s = stack_get(f.marks[k]);
-  return s ? s : &undefined_scalar;
-}
-
-ScalarValue* new_field(const char* bytes, std::uint32_t n) {
-  ScalarValue* s = scalar_new(n);
-  scalar_set_bytes(s, n ? bytes : "", n);
-  return s;
-}
-
-// The scalar answer: the target holds "1" or "" (inverted for NMATCH) and
-// stands at base + 1.
-Count answer(EvalFrame& f, ScalarValue* target, bool yes, bool negated) {
-  scalar_copy(target, (yes != negated) ? &true_scalar : &false_scalar);
-  set_magic(target);
-  stack_set(static_cast<Count>(f.base + 1), target);
-  return static_cast<Count>(f.base + 1);
-}
-
-PatternOp* pattern_of(EvalFrame& f) {
-  if (node_count(f.node) < 2) return nullptr;
-  const ExprArg& a = node_arg(f.node, 2);
-  return arg_kind(a) == ArgKind::SPAT ? a.payload.pattern : nullptr;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // The shared steps.
-
-bool pattern_ampersand_seen() { return ampersand_seen(); }
 
 std::int32_t pattern_take_hint(ScalarValue* subject) {
   std::int32_t offset = g_patterns.hint_offset;
@@ -407,7 +407,7 @@ void pattern_runtime_compile(PatternOp* op, Count base, bool for_split) {
   if (for_split || !op->regex) return;
   RegexProgram* r = op->regex;
   scan_fixed_constant(op, r->pattern_text, r->pattern_length);
-  if (op->constant && g_regex_services.prepare_search) g_regex_services.prepare_search(op->constant, fold);
+  if (op->constant) fast_compile(op->constant, fold);
   if ((op->flags & (kAll | kScanFirst)) != (kAll | kScanFirst)) scan_choose_constant(op);
   // A flip-flop statement is left alone: its analysis makes the copies the
   // executor switches between and may free the pattern being matched.
@@ -505,11 +505,11 @@ void pattern_keep_subject(PatternOp* p) {
   if (!p || g_patterns.current != p || !p->regex) return;
   RegexProgram* r = p->regex;
   if (positions_owned(r)) return;
-  if (r->group_count == 0 && !ampersand_seen()) return;
+  if (r->group_count == 0 && !g_regex.ampersand_seen) return;
   if (!r->subject_begin || !r->subject_end || r->subject_end < r->subject_begin) return;
   const char* from = r->subject_begin;
   const char* to = r->subject_end;
-  if (!ampersand_seen() && r->group_starts && r->group_ends) {
+  if (!g_regex.ampersand_seen && r->group_starts && r->group_ends) {
     // Only the groups can be read: the span they cover is enough, which
     // keeps a scalar `while (/(...)/g)` loop from copying the whole
     // subject at every pass.
@@ -612,7 +612,7 @@ Count do_match(EvalFrame& f) {
         r->last_group = 0;
         pattern_matched(p, true);
       } else {
-        if (ampersand_seen() && r->group_starts && r->group_ends) {
+        if (g_regex.ampersand_seen && r->group_starts && r->group_ends) {
           r->group_starts[0] = mstart;
           r->group_ends[0] = mend;
           r->last_group = 0;
@@ -716,11 +716,4 @@ void pattern_ops_init() {
   g_match.sure.set = false;
   g_match.recorded = false;
   g_match.filled_generation = g_match.generation;
-  g_exec_patterns.search = hook_search;
-  g_exec_patterns.set_hint = hook_set_hint;
-  g_exec_patterns.sure_match = hook_sure_match;
-  g_exec_patterns.current_pattern = hook_current_pattern;
-  g_exec_patterns.restore_current_pattern = hook_restore_current_pattern;
-  g_magic.last_match.refresh = refresh_last_match;
-  g_symbols.reset_patterns = hook_reset_patterns;
 }

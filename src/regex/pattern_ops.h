@@ -38,7 +38,7 @@ struct PatternState {
   // read; set by a successful match that made a private copy of the subject
   // or that is global; null after a sure match of the executor (which then
   // keeps its own copy of the matched text). cmd_exec saves and restores it
-  // around blocks through g_exec_patterns.
+  // around blocks.
   PatternOp* current = nullptr;
   // The hint: the executor found the statement's constant at this offset of
   // this subject. The scalar is only compared, never followed. -1: none.
@@ -46,6 +46,29 @@ struct PatternState {
   std::int32_t hint_offset = -1;
 };
 extern PatternState g_patterns;
+
+// What the statement executor's short-cuts use. pattern_search finds the
+// constant in the subject (through the study tables when the subject is
+// studied): the offset of the first occurrence, or -1. pattern_set_hint:
+// the constant was found at `offset`, and the match that follows may start
+// its search there. pattern_sure_match: a short-cut decided that `pattern`
+// (null when it was freed) matched `length` bytes at `offset` of the
+// subject; it becomes the last successful pattern and, when the script
+// reads $&, $` or $', the current pattern is cleared and those are set from
+// that place.
+std::int32_t pattern_search(ScalarValue* subject, ScalarValue* constant);
+void pattern_set_hint(ScalarValue* subject, std::int32_t offset);
+void pattern_sure_match(ScalarValue* subject, std::int32_t offset, std::int32_t length, PatternOp* pattern);
+// The current pattern, kept around blocks, loop passes and eval.
+PatternOp* pattern_current();
+void pattern_restore_current(PatternOp* pattern);
+// Brings g_magic.last_match up to date from the current match before the
+// match variables read it (a match fills nothing until then); the magic
+// fetch reaches it through g_magic.last_match.refresh.
+void pattern_refresh_last_match();
+// `reset` without letters: the one-shot ?pattern? operators compiled in
+// `package` can match once again.
+void pattern_reset_once(SymbolTable* package);
 
 // Takes the hint and resets it to none; every match and substitution calls
 // this first, whether it uses the hint or not. Returns the offset into
@@ -125,5 +148,3 @@ void pattern_matched(PatternOp* p, bool make_current);
 // the subject cannot reach $1 or $&. Does nothing otherwise.
 void pattern_keep_subject(PatternOp* p);
 
-// True when the script reads $&, $` or $' (set after compilation).
-bool pattern_ampersand_seen();

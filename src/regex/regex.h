@@ -213,21 +213,6 @@ int study_subject(ScalarValue* subject, bool fold_seen);
 void study_release();
 
 // ---------------------------------------------------------------------------
-// Services of the compiler and the fast search that the scanners call while
-// compiling fixed patterns (filled in services.cpp).
-struct RegexServices {
-  RegexProgram* (*compile)(char* text, std::int32_t length, bool fold) = nullptr;
-  // Prepares the fast-search table of a constant (with case folding).
-  void (*prepare_search)(ScalarValue* constant, bool fold) = nullptr;
-  // The compiled program's hints: start string, must-have string, anchoring.
-  ScalarValue* (*start_string)(RegexProgram* program) = nullptr;
-  ScalarValue** (*must_string)(RegexProgram* program) = nullptr;  // the program's slot; may be nulled
-  bool (*anchored)(RegexProgram* program) = nullptr;
-  void (*free_program)(RegexProgram* program) = nullptr;
-};
-extern RegexServices g_regex_services;
-
-// ---------------------------------------------------------------------------
 // --- pattern operators (regex/pattern_ops.cpp, split.cpp, subst.cpp)
 //
 // MATCH/NMATCH, SPLIT, STUDY and SUBST/NSUBST. The N forms turn the result
@@ -237,7 +222,7 @@ Count do_match(EvalFrame& f);
 Count do_split(EvalFrame& f);
 Count do_study(EvalFrame& f);
 Count do_subst(EvalFrame& f);
-// Installs the short-cut hooks of g_exec_patterns (called by exec_init).
+// A fresh pattern state (called by exec_init).
 void pattern_ops_init();
 // A pattern is about to be freed (its tree is released): the pattern state
 // forgets it, so no last, current or global position refers to it.

@@ -36,11 +36,13 @@ void append_position(std::string& out) {
     std::snprintf(number, sizeof number, " line %ld", static_cast<long>(line));
     out += number;
   }
-  std::string_view handle;
-  std::int32_t lines = 0;
-  if (g_diag.last_read && g_diag.last_read(&handle, &lines) && lines) {
+  // the handle last read, "" for the ARGV handle of `<>`
+  const Symbol* read = g_magic.last_read;
+  std::int32_t lines = read && read->io_slot ? read->io_slot->lines : 0;
+  if (lines) {
+    std::string_view handle = symbol_name(read);
     out += ", <";
-    out += handle;
+    if (handle != "ARGV") out += handle;
     std::snprintf(number, sizeof number, "> line %ld", static_cast<long>(lines));
     out += number;
   }

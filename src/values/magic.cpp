@@ -477,10 +477,12 @@ void store_breakpoint(ScalarValue* record, ScalarValue* v) {
 }  // namespace
 
 void magic_init() {
+  // the calls up the layers stay as start-up installed them
   MagicState fresh;
   fresh.save_last_read = g_magic.save_last_read;
   fresh.vec_store = g_magic.vec_store;
   fresh.set_breakpoint = g_magic.set_breakpoint;
+  fresh.last_match.refresh = g_magic.last_match.refresh;
   mem_free(g_magic.field_separator);
   mem_free(g_magic.record_separator);
   mem_free(g_magic.number_format);

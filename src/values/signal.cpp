@@ -63,8 +63,6 @@ Symbol* handler_named(ScalarValue* element) {
 
 }  // namespace
 
-void signal_init() { g_signal_safe_point = signal_safe_point; }
-
 int signal_number(const char* name) {
   if (!name) return 0;
   for (int i = 1; i < kSignalCount; ++i)

@@ -172,14 +172,13 @@ void reset_bucket(SymbolTable* table, int bucket, const Symbol* environment) {
 
 LineNumber typo_line() { return g_symbols.typo_line; }
 
+// An open handle is closed first: what it buffered reaches its file now,
+// and its streams are not left alive without a handle.
 void release_handle(Symbol* s) {
   IoHandle* io = s->io_slot;
   if (!io) return;
-  if (g_symbols.close_handle) g_symbols.close_handle(s);
+  if (io->in_stream) io_close(s, false);
   s->io_slot = nullptr;
-  // Until the handle layer can close it, an open handle stays alive with
-  // its streams rather than be freed under them.
-  if (io->in_stream || io->out_stream) return;
   mem_free(io->top_name);
   mem_free(io->format_name);
   mem_free(io);
@@ -386,10 +385,7 @@ void typo_check(int first, int last) {
 
 void reset_variables(const char* text, SymbolTable* package) {
   if (!package) package = main_table();
-  if (!text || !*text) {
-    if (g_symbols.reset_patterns) g_symbols.reset_patterns(package);
-    return;
-  }
+  if (!text) return;
   const Symbol* environment = find_quietly(main_table(), "ENV");
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {

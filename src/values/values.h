@@ -33,15 +33,15 @@ std::uint32_t grow_buffer(char** buffer, std::uint32_t* size, std::uint32_t need
 // these current; start-up sets the compiling statement before anything can
 // fail, so switch errors carry no position (line 0).
 struct DiagState {
+  // (Upward calls into the statement layer, installed at start-up; the
+  // handle last read comes from g_magic.last_read.)
   std::string_view (*statement_file)() = nullptr;  // script file of the current statement
   LineNumber (*statement_line)() = nullptr;        // its line, 0 while none
-  // The handle most recently read: its name ("" for the ARGV handle) and
-  // line count; no handle when lines is 0 or the callback is unset.
-  bool (*last_read)(std::string_view* name, std::int32_t* lines) = nullptr;
   // Code running inside eval catches fatal errors; set by the eval operator.
   int in_eval = 0;
   // Unwinds a fatal error inside eval: stores the message in $@, pops the
-  // loop stack down to "_EVAL_" and throws. Installed by the executor.
+  // loop stack down to "_EVAL_" and throws (an upward call into eval,
+  // installed at start-up).
   // It never returns (a noreturn attribute cannot stand on a pointer).
   void (*unwind_into_eval)(const char* message, std::size_t length) = nullptr;
   // The child status ($?), shifted by fatal exits.
@@ -400,19 +400,14 @@ struct SymbolState {
   // moves); valid while main_table is the table it was found in.
   Symbol* underscore = nullptr;
   SymbolTable* underscore_table = nullptr;
-  // Hooks installed by the subsystems that own the pieces; while one is
-  // unset its owner has not landed and the objects concerned stay alive.
-  // The save stack: takes a detached copy of a body's slots (holder null,
-  // allocated with mem_alloc) and, at scope exit, calls symbol_clear on it
-  // and frees the copy.
+  // The save stack (an upward call, installed at start-up): takes a
+  // detached copy of a body's slots (holder null, allocated with mem_alloc)
+  // and, at scope exit, calls symbol_clear on it and frees the copy.
   void (*schedule_release)(Symbol* old_slots) = nullptr;
-  // The handle layer: closes the handle of the symbol (its streams).
-  void (*close_handle)(Symbol* s) = nullptr;
-  // The subroutine layer: releases a definition (saved arrays, statements).
+  // The subroutine call layer, not part of the interpreter yet: releases a
+  // definition (saved arrays, statements). Unset, a cleared symbol's
+  // definition stays alive.
   void (*release_subroutine)(SubroutineDef* sub) = nullptr;
-  // The pattern operators: reset the one-shot ?pattern? operators compiled
-  // in a package, so that each can match once again.
-  void (*reset_patterns)(SymbolTable* package) = nullptr;
 };
 extern SymbolState g_symbols;
 
@@ -545,10 +540,10 @@ struct SignalState {
 };
 extern SignalState g_signals;
 
-// Installs the safe-point routine. Start-up records the interrupt and the
-// floating-point exception; the safe point ends the program for them with
-// status 1 while the script has set no handler.
-void signal_init();
+// The safe point (g_signal_safe_point of the platform layer). Start-up
+// records the interrupt and the floating-point exception; the safe point
+// ends the program for them with status 1 while the script has set no
+// handler.
 void signal_safe_point();
 int signal_number(const char* name);
 const char* signal_name(int entry);

@@ -25,6 +25,7 @@
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
+#include "regex/regex.h"
 #include "values/values.h"
 #include "test_support.h"
 
@@ -37,7 +38,7 @@ class Executor : public ::testing::Test {
     reset_compile_state("t.qz");
     exec_init();
     reset_driver_script("t.qz");
-    g_driver.saw_ampersand = false;
+    g_regex.ampersand_seen = false;
     g_parser.lookahead = 0;
     g_interp.parse_list_hook = parse_program;
     g_diag.warnings = 0;
@@ -554,7 +555,6 @@ TEST_F(Executor, LoopStackGrows) {
 TEST_F(Executor, InterruptEndsTheProgramAtASafePoint) {
   struct sigaction previous {};
   sigaction(SIGINT, nullptr, &previous);
-  signal_init();
   plat_record_signal(SIGINT);
   Command* root = compile("$n = 0; $n++ while 1;");
   std::thread interrupter([] {

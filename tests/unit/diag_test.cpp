@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "io/io.h"
 #include "platform/platform.h"
 #include "values/values.h"
 
@@ -20,21 +21,25 @@ PositionFixture g_position;
 
 std::string_view fixture_file() { return g_position.file; }
 LineNumber fixture_line() { return g_position.line; }
-bool fixture_last_read(std::string_view* name, std::int32_t* lines) {
-  *name = g_position.handle;
-  *lines = g_position.lines;
-  return true;
+// The position, and the handle last read with its line count ("" names
+// the ARGV handle of `<>`).
+void set_position(const PositionFixture& position) {
+  g_position = position;
+  Symbol* handle = symbol_lookup(position.handle.empty() ? "ARGV" : position.handle.c_str(), lookup_flag::kCreate);
+  symbol_io(handle)->lines = position.lines;
+  g_magic.last_read = handle;
 }
 
 struct DiagTest : ::testing::Test {
   DiagState saved = g_diag;
   void SetUp() override {
+    symbol_init();
     g_diag.statement_file = fixture_file;
     g_diag.statement_line = fixture_line;
-    g_diag.last_read = fixture_last_read;
   }
   void TearDown() override {
     g_diag = saved;
+    g_magic.last_read = nullptr;
     plat_set_error(0);
   }
 };
@@ -57,20 +62,20 @@ TEST_F(DiagTest, PositionIsAddedUnlessTheTextEndsInANewline) {
       {"", 1, "FH", 0, " at script line 1.\n"},
   };
   for (const PositionCase& c : cases) {
-    g_position = {"script", c.line, c.handle, c.lines};
+    set_position({"script", c.line, c.handle, c.lines});
     EXPECT_EQ(c.expected, std::string(format_message("%s", c.text))) << c.text;
   }
 }
 
 TEST_F(DiagTest, LongMessagesAreNotCut) {
-  g_position = {"script", 1, "", 0};
+  set_position({"script", 1, "", 0});
   std::string name(5000, 'k');
   std::string m(format_message("Can't open %s", name.c_str()));
   EXPECT_EQ("Can't open " + name + " at script line 1.\n", m);
 }
 
 TEST_F(DiagTest, WarningGoesToStandardErrorAndReturns) {
-  g_position = {"s.qz", 9, "", 0};
+  set_position({"s.qz", 9, "", 0});
   testing::internal::CaptureStderr();
   emit_warning("Possible typo: \"%s\"", "foo");
   emit_warning_text(std::string_view("a\0b", 3));
@@ -86,7 +91,7 @@ struct ExitCase {
 };
 
 [[noreturn]] void die_at_line_zero() {
-  g_position = {"script", 0, "", 0};
+  set_position({"script", 0, "", 0});
   fatal_error("Died");
 }
 

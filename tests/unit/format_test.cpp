@@ -36,22 +36,17 @@ std::string error_variable() {
 class Format : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_lex_hooks_ = g_lex_hooks;
-    saved_stmt_hooks_ = g_stmt_hooks;
     saved_parse_list_ = g_interp.parse_list_hook;
     saved_diag_ = g_diag;
     reset_compile_state("test.qz");
     reset_driver_script("test.qz");
     exec_init();
-    format_init();
     g_parser.lookahead = '=';  // the parser has just taken the "=" of `format NAME =`
     buffer_ = scalar_new(80);
   }
   void TearDown() override {
     close_lex_stream();
     g_lex.in_eval = false;
-    g_lex_hooks = saved_lex_hooks_;
-    g_stmt_hooks = saved_stmt_hooks_;
     g_interp.parse_list_hook = saved_parse_list_;
     g_diag = saved_diag_;
     g_parser.current = &g_parser.compiling;
@@ -80,8 +75,6 @@ class Format : public ::testing::Test {
   }
 
   ScalarValue* buffer_ = nullptr;
-  LexHooks saved_lex_hooks_;
-  StmtHooks saved_stmt_hooks_;
   int (*saved_parse_list_)() = nullptr;
   DiagState saved_diag_;
 };

@@ -314,7 +314,7 @@ TEST_F(Lexer, WordsAndKeywords) {
        "FUNC_NOARG(VEXA_GETCD)"},
       {"wantarray; format STDOUT =\n", "LITERAL ; KW_FORMAT BAREWORD(STDOUT) = FORMAT_LINES"},
       // the name of a format is a word even when it is a keyword
-      {"format if =\n.\n", "KW_FORMAT BAREWORD(if) = FORMAT_LINES ADD_OP(CONCAT)"},
+      {"format if =\n.\n", "KW_FORMAT BAREWORD(if) = FORMAT_LINES"},
   };
   expect_streams(this, false, cases);
 }
@@ -741,33 +741,19 @@ TEST_F(LexerHashBang, ALineNamingSkuaIsAComment) {
   EXPECT_EQ("SCALAR_VAR($a) ; ;", tokens());
 }
 
-// A stand-in for the format reader: reads up to the "." line and leaves the
-// position at its start, as the reader does.
-FormatLine* fake_read_format() {
-  if (g_lex.stream) {
-    while (lex_next_line() && lex_at(0) != '.') {
-    }
-    g_lex.position = 0;
-  } else {
-    std::string_view rest(lex_chars(), static_cast<std::size_t>(g_lex.end));
-    std::size_t dot = rest.find("\n.", static_cast<std::size_t>(g_lex.position) - 1);
-    g_lex.position = static_cast<std::int32_t>(dot + 1);
-  }
-  return reinterpret_cast<FormatLine*>(&g_lex);
-}
-
 TEST_F(Lexer, FormatLinesComeFromTheFormatReader) {
-  g_lex_hooks.read_format = fake_read_format;
   start_script("format X =\n@<<\n$a\n.\n$b;\n");
   for (const char* expected : {"KW_FORMAT", "BAREWORD(X)", "="}) EXPECT_EQ(expected, show(next_token()));
   EXPECT_EQ(FORMAT_LINES, next_token());
-  EXPECT_EQ(reinterpret_cast<FormatLine*>(&g_lex), g_lex.value.format);
+  FormatLine* lines = g_lex.value.format;
+  ASSERT_NE(nullptr, lines);
+  EXPECT_EQ("\"\" left 3 values 3 \"($a\\n,$$);\"\n\"\\n\" end\n", format_dump(lines));
+  format_free(lines);
   EXPECT_TRUE(g_lex.expect_term);
   EXPECT_EQ("SCALAR_VAR($b) ; ;", tokens());
   // from an eval string an operator follows and the pending line is noted
   start_string("format X =\n@<<\n$a\n.\n/$b;");
   EXPECT_EQ("KW_FORMAT BAREWORD(X) = FORMAT_LINES MUL_OP(DIVIDE) SCALAR_VAR($b) ;", tokens());
-  g_lex_hooks.read_format = nullptr;
 }
 
 TEST_F(Lexer, FirstLineSkipsBlanksAndOneColon) {

@@ -565,8 +565,6 @@ void record_handler_call(Symbol* sub, const char* signal_name) {
 }
 
 TEST_F(Magic, SignalDeliveredAtTheSafePoint) {
-  signal_init();
-  EXPECT_EQ(signal_safe_point, g_signal_safe_point);
   g_signals.call_handler = record_handler_call;
   g_handler_call = HandlerCall{};
   ScalarValue* element = sig_element("USR1");
@@ -597,7 +595,6 @@ TEST_F(Magic, SignalDeliveredAtTheSafePoint) {
 TEST_F(Magic, SignalWithoutHandlerEndsTheProgram) {
   EXPECT_EXIT(
       {
-        signal_init();
         plat_record_signal(SIGINT);
         std::raise(SIGINT);
         signal_safe_point();
@@ -605,7 +602,6 @@ TEST_F(Magic, SignalWithoutHandlerEndsTheProgram) {
       ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(
       {
-        signal_init();
         plat_record_signal(SIGFPE);
         std::raise(SIGFPE);
         signal_safe_point();

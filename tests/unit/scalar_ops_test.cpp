@@ -58,7 +58,7 @@ class ScalarOps : public ::testing::Test {
     g_diag.warnings = 0;
     g_diag.in_eval = 1;
     g_diag.unwind_into_eval = throw_fatal;
-    g_diag.last_read = nullptr;
+    g_magic.last_read = nullptr;
     g_magic.array_base = 0;
     g_lex.vec_seen = false;
     buffer_ = scalar_new(80);

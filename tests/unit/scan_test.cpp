@@ -33,39 +33,15 @@ std::string view_of(const ScalarValue* s) { return s && s->buffer ? std::string(
 
 using Scanner = std::int32_t (*)(std::int32_t, ExprNode**);
 
-// What the fake regex services saw, and what they answer.
-struct FakeRegex {
-  std::vector<std::string> compiled;
-  std::vector<bool> compiled_fold;
-  std::vector<std::string> prepared;
-  std::vector<bool> prepared_fold;
-  ScalarValue* start = nullptr;
-  ScalarValue* must = nullptr;
-  bool anchored = false;
-};
-FakeRegex g_fake;
-char g_program_token;
-
-RegexProgram* fake_compile(char* text, std::int32_t length, bool fold) {
-  g_fake.compiled.emplace_back(text, static_cast<std::size_t>(length));
-  g_fake.compiled_fold.push_back(fold);
-  return reinterpret_cast<RegexProgram*>(&g_program_token);
+// The compiled text of a pattern (the compiler keeps a copy of it).
+std::string compiled_text(const PatternOp* p) {
+  return p->regex && p->regex->pattern_text ? std::string(p->regex->pattern_text, p->regex->pattern_length) : std::string();
 }
-void fake_prepare(ScalarValue* constant, bool fold) {
-  g_fake.prepared.push_back(view_of(constant));
-  g_fake.prepared_fold.push_back(fold);
-}
-ScalarValue* fake_start(RegexProgram*) { return g_fake.start; }
-ScalarValue** fake_must(RegexProgram*) { return &g_fake.must; }
-bool fake_anchored(RegexProgram*) { return g_fake.anchored; }
 
-void install_fake_regex() {
-  g_fake = FakeRegex{};
-  g_regex_services.compile = fake_compile;
-  g_regex_services.prepare_search = fake_prepare;
-  g_regex_services.start_string = fake_start;
-  g_regex_services.must_string = fake_must;
-  g_regex_services.anchored = fake_anchored;
+// A constant prepared for the fast search, with or without case folding.
+bool prepared(const ScalarValue* constant, bool fold) {
+  if (!constant || !(constant->string_flags & string_flag::kFastSearch)) return false;
+  return ((constant->string_flags & string_flag::kFastFolded) != 0) == fold;
 }
 
 class Scan : public ::testing::Test {
@@ -73,12 +49,14 @@ class Scan : public ::testing::Test {
   void SetUp() override {
     saved_diag_ = g_diag;
     saved_lex_ = g_lex;
-    saved_services_ = g_regex_services;
-    g_regex_services = RegexServices{};
+    // The scanner's own choice of constants is tested without the
+    // compiler's hints; TheBetterConstantAfterCompilation gives them.
+    saved_regex_ = g_regex;
+    g_regex.hints_disabled = true;
     g_diag.statement_line = nullptr;
     g_diag.statement_file = nullptr;
-    g_diag.last_read = nullptr;
-    g_diag.in_eval = 1;
+    g_magic.last_read = nullptr;
+      g_diag.in_eval = 1;
     g_diag.unwind_into_eval = throw_message;
     plat_set_error(0);
     symbol_init();
@@ -100,9 +78,8 @@ class Scan : public ::testing::Test {
     }
     scalar_free(buffer_);
     g_lex = saved_lex_;
-    g_regex_services = saved_services_;
+    g_regex = saved_regex_;
     g_diag = saved_diag_;
-    g_fake = FakeRegex{};
   }
 
   // Points the lexer at `text` (the current line, or a whole eval text),
@@ -141,7 +118,7 @@ class Scan : public ::testing::Test {
   std::int32_t after_ = 0;
   DiagState saved_diag_;
   LexState saved_lex_;
-  RegexServices saved_services_;
+  RegexSettings saved_regex_;
 };
 
 ArgKind item_kind(ExprNode* node) { return arg_kind(node_arg(node, 1)); }
@@ -474,7 +451,6 @@ TEST_F(Scan, InputExpressions) {
 // Patterns.
 
 TEST_F(Scan, PatternTextsFlagsAndConstants) {
-  install_fake_regex();
   struct Case {
     const char* source;
     const char* compiled;  // the text compiled now; null: interpolated at run time
@@ -504,8 +480,6 @@ TEST_F(Scan, PatternTextsFlagsAndConstants) {
       {"/a\\$b/", "a\\$b", pf::kAll | pf::kScanFirst, "a$b", 6},
   };
   for (const Case& c : cases) {
-    g_fake.compiled.clear();
-    g_fake.compiled_fold.clear();
     ExprNode* node = run(scan_pattern, c.source);
     ASSERT_NE(nullptr, node) << c.source;
     EXPECT_EQ(Op::MATCH, node_op(node)) << c.source;
@@ -516,13 +490,11 @@ TEST_F(Scan, PatternTextsFlagsAndConstants) {
     EXPECT_EQ(c.flags, p->flags) << c.source;
     EXPECT_EQ(c.after, after_) << c.source;
     if (c.compiled) {
-      ASSERT_EQ(1u, g_fake.compiled.size()) << c.source;
-      EXPECT_EQ(c.compiled, g_fake.compiled[0]) << c.source;
-      EXPECT_EQ((c.flags & pf::kFold) != 0, g_fake.compiled_fold[0]) << c.source;
+      ASSERT_NE(nullptr, p->regex) << c.source;
+      EXPECT_EQ(c.compiled, compiled_text(p)) << c.source;
+      EXPECT_EQ((c.flags & pf::kFold) != 0, p->regex->fold_case != 0) << c.source;
       EXPECT_EQ(nullptr, p->runtime) << c.source;
-      EXPECT_NE(nullptr, p->regex) << c.source;
     } else {
-      EXPECT_TRUE(g_fake.compiled.empty()) << c.source;
       ASSERT_NE(nullptr, p->runtime) << c.source;
       EXPECT_EQ(ArgKind::DOUBLE, item_kind(p->runtime)) << c.source;
       EXPECT_EQ(nullptr, p->regex) << c.source;
@@ -549,28 +521,25 @@ TEST_F(Scan, RunTimePatternsKeepTheirTextAndCreateTheirSymbols) {
 }
 
 TEST_F(Scan, FixedPatternsPrepareTheirConstantAndCompileWithTheFoldFlag) {
-  install_fake_regex();
-  run(scan_pattern, "/abc/i");
-  ASSERT_EQ(1u, g_fake.prepared.size());
-  EXPECT_EQ("abc", g_fake.prepared[0]);
-  EXPECT_TRUE(g_fake.prepared_fold[0]);
-  EXPECT_TRUE(g_fake.compiled_fold[0]);
-  // the regex's must-have string is the better pre-check here
-  g_fake = FakeRegex{};
-  g_fake.must = scalar_make_view("bcd");
-  ExprNode* node = run(scan_pattern, "/a*bcd/");
-  PatternOp* p = pattern_of(node);
+  g_regex.hints_disabled = false;
+  PatternOp* folded = pattern_of(run(scan_pattern, "/abc/i"));
+  ASSERT_NE(nullptr, folded->regex);
+  EXPECT_TRUE(folded->regex->fold_case);
+  ASSERT_NE(nullptr, folded->constant);
+  EXPECT_EQ("abc", view_of(folded->constant));
+  EXPECT_TRUE(prepared(folded->constant, true));
+  // the regex's must-have string is the better pre-check here; the
+  // constant takes it over from the program
+  PatternOp* p = pattern_of(run(scan_pattern, "/a*bcd/"));
+  ASSERT_NE(nullptr, p->regex);
   EXPECT_EQ("bcd", view_of(p->constant));
-  EXPECT_EQ(nullptr, g_fake.must);
+  EXPECT_EQ(nullptr, p->regex->must_literal);
   EXPECT_TRUE(p->flags & pf::kScanFirst);
-}
-
-TEST_F(Scan, WithoutTheRegexServicesFixedPatternsStayUncompiled) {
-  ExprNode* node = run(scan_pattern, "/ab+c/");
-  PatternOp* p = pattern_of(node);
-  EXPECT_EQ(nullptr, p->regex);
-  EXPECT_EQ(nullptr, p->runtime);
-  EXPECT_EQ("ab", view_of(p->constant));
+  EXPECT_TRUE(prepared(p->constant, false));
+  // a fixed pattern is compiled at once, not at run time
+  PatternOp* plus = pattern_of(run(scan_pattern, "/ab+c/"));
+  EXPECT_NE(nullptr, plus->regex);
+  EXPECT_EQ(nullptr, plus->runtime);
 }
 
 TEST_F(Scan, AnUnclosedPatternIsASyntaxError) {
@@ -657,7 +626,6 @@ TEST_F(Scan, ConstantExtraction) {
 }
 
 TEST_F(Scan, TheBetterConstantAfterCompilation) {
-  install_fake_regex();
   struct Case {
     const char* name;
     const char* constant;  // before
@@ -683,28 +651,30 @@ TEST_F(Scan, TheBetterConstantAfterCompilation) {
       {"nothing offered", "ab", true, false, nullptr, nullptr, false, "ab", true, false},
   };
   for (const Case& c : cases) {
+    // the hints a compiled program offers
+    RegexProgram program{};
+    program.start_literal = c.start ? scalar_make_view(c.start) : nullptr;
+    program.must_literal = c.must ? scalar_make_view(c.must) : nullptr;
+    program.anchoring = c.anchored ? anchoring_flag::kLineStart : 0;
+    ScalarValue* must = program.must_literal;
     PatternOp p{};
-    p.regex = reinterpret_cast<RegexProgram*>(&g_program_token);
+    p.regex = &program;
     if (c.constant) p.constant = scalar_make_view(c.constant);
     if (c.scan_first) p.flags |= pf::kScanFirst;
     if (c.fold) p.flags |= pf::kFold;
-    g_fake.start = c.start ? scalar_make_view(c.start) : nullptr;
-    g_fake.must = c.must ? scalar_make_view(c.must) : nullptr;
-    ScalarValue* must = g_fake.must;
-    g_fake.anchored = c.anchored;
     scan_choose_constant(&p);
     if (c.result) {
       ASSERT_NE(nullptr, p.constant) << c.name;
       EXPECT_EQ(c.result, view_of(p.constant)) << c.name;
-      EXPECT_NE(g_fake.start, p.constant) << c.name;
+      EXPECT_NE(program.start_literal, p.constant) << c.name;
     } else {
       EXPECT_EQ(nullptr, p.constant) << c.name;
     }
     EXPECT_EQ(c.result_scan_first, (p.flags & pf::kScanFirst) != 0) << c.name;
-    EXPECT_EQ(c.must_kept ? must : nullptr, g_fake.must) << c.name;
+    EXPECT_EQ(c.must_kept ? must : nullptr, program.must_literal) << c.name;
     scalar_free(p.constant);
-    scalar_free(g_fake.start);
-    if (g_fake.must) scalar_free(g_fake.must);
+    scalar_free(program.start_literal);
+    if (program.must_literal) scalar_free(program.must_literal);
   }
 }
 
@@ -762,24 +732,20 @@ TEST_F(Scan, SubstitutionReplacementsAndFlags) {
 }
 
 TEST_F(Scan, SubstitutionPatterns) {
-  install_fake_regex();
   ExprNode* fixed = run(scan_substitution, "s(a(b)", 1);
   ASSERT_NE(nullptr, fixed);
-  ASSERT_EQ(1u, g_fake.compiled.size());
-  EXPECT_EQ("a", g_fake.compiled[0]);
+  EXPECT_EQ("a", compiled_text(pattern_of(fixed)));
   EXPECT_EQ("a", view_of(pattern_of(fixed)->constant));
-  ASSERT_EQ(1u, g_fake.prepared.size());
-  g_fake = FakeRegex{};
+  EXPECT_TRUE(prepared(pattern_of(fixed)->constant, false));
   // an expression replacement: "e" twice evaluates the result again
   ExprNode* twice = run(scan_substitution, "s/x/$y/ee", 1);
   ExprNode* outer = pattern_of(twice)->replacement;
   EXPECT_EQ(Op::EVAL, node_op(outer));
   EXPECT_EQ(Op::EVALONCE, node_op(node_arg(outer, 1).payload.node));
   // a pattern with a variable is left to the run time
-  g_fake.compiled.clear();
   ExprNode* runtime = run(scan_substitution, "s/a$v/b/", 1);
   PatternOp* p = pattern_of(runtime);
-  EXPECT_TRUE(g_fake.compiled.empty());
+  EXPECT_EQ(nullptr, p->regex);
   EXPECT_EQ("a$v", item_text(p->runtime));
   EXPECT_EQ(nullptr, p->constant);
   EXPECT_NE(nullptr, symbol_lookup("v", 0));

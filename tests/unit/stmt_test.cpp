@@ -837,19 +837,15 @@ TEST_F(Statements, DebuggerRecordsSubroutineLines) {
   g_lex.sub_start_line = saved_start;
 }
 
-FormatLine* g_bound_lines = nullptr;
-Symbol* g_bound_symbol = nullptr;
-
-TEST_F(Statements, FormatsAreBoundThroughTheHook) {
-  g_stmt_hooks.define_format = [](Symbol* s, FormatLine* lines) {
-    g_bound_symbol = s;
-    g_bound_lines = lines;
-  };
-  auto* lines = reinterpret_cast<FormatLine*>(&g_bound_lines);
-  define_format(var("STDOUT"), lines);
-  EXPECT_EQ(var("STDOUT"), g_bound_symbol);
-  EXPECT_EQ(lines, g_bound_lines);
-  g_stmt_hooks.define_format = nullptr;
+TEST_F(Statements, FormatsAreBoundToTheirSymbol) {
+  auto* lines = static_cast<FormatLine*>(mem_alloc(sizeof(FormatLine)));
+  *lines = FormatLine{};
+  format_define(var("STDOUT"), lines);
+  ASSERT_NE(nullptr, var("STDOUT")->format_slot);
+  EXPECT_EQ(lines, var("STDOUT")->format_slot->lines);
+  // a format without lines unbinds (and frees) the one bound
+  format_define(var("STDOUT"), nullptr);
+  EXPECT_EQ(nullptr, var("STDOUT")->format_slot);
 }
 
 }  // namespace

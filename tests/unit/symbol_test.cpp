@@ -40,7 +40,6 @@ class Symbols : public ::testing::Test {
   void TearDown() override {
     g_diag = saved_;
     g_symbols.schedule_release = nullptr;
-    g_symbols.reset_patterns = nullptr;
   }
   DiagState saved_;
 };
@@ -328,20 +327,10 @@ TEST_F(Symbols, ResetOfEnvEmptiesTheEnvironment) {
   }
 }
 
-struct PatternReset {
-  SymbolTable* package = nullptr;
-};
-PatternReset g_pattern_reset;
-
-void remember_pattern_reset(SymbolTable* package) { g_pattern_reset.package = package; }
-
-TEST_F(Symbols, ResetWithoutTextResetsOneShotPatterns) {
+TEST_F(Symbols, ResetWithoutLettersKeepsVariables) {
   Symbol* x = symbol_lookup("x", kCreate);
   scalar_set_string(x->scalar_slot, "kept");
-  g_symbols.reset_patterns = remember_pattern_reset;
-  g_pattern_reset.package = nullptr;
   reset_variables("", g_symbols.main_table);
-  EXPECT_EQ(g_symbols.main_table, g_pattern_reset.package);
   EXPECT_EQ("kept", text_of(x->scalar_slot));
   // A trailing "-" ends the list without clearing anything for it.
   reset_variables("x-", g_symbols.main_table);

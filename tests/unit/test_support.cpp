@@ -1,7 +1,8 @@
 // tests/unit/test_support.cpp: brings the run-time services up once for the
 // whole unit-test program, as start-up does for the interpreter, and gives
 // every test the same message state: whatever position sources, warning
-// switch or error number one test installs are put back after it. Also the
+// switch or error number one test installs are put back after it, and so
+// are the calls up the layers that start-up installs. Also the
 // shared fixture set-up declared in test_support.h.
 #include "test_support.h"
 
@@ -27,6 +28,7 @@ struct RuntimeEnvironment : ::testing::Environment {
     env_init(environ);
     sjis_init(nullptr);
     plat_set_error(0);
+    install_upward_calls();
   }
 };
 
@@ -35,10 +37,15 @@ struct MessageStateGuard : ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     saved = g_diag;
     plat_set_error(0);
+    // no statement yet: messages carry no position until a test sets one
+    g_parser.current = &g_parser.compiling;
+    g_parser.compiling.line = 0;
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
     g_diag = saved;
     plat_set_error(0);
+    // the calls up the layers a test replaced with its own
+    install_upward_calls();
   }
 };
 
@@ -54,7 +61,7 @@ const ListenerInstaller g_listener_installer;
 void reset_message_state(decltype(DiagState::statement_line) line, decltype(DiagState::statement_file) file) {
   g_diag.statement_line = line;
   g_diag.statement_file = file;
-  g_diag.last_read = nullptr;
+  g_magic.last_read = nullptr;
   g_diag.warnings = false;
 }
 
