@@ -294,6 +294,14 @@ Symbol* symbol_generate() {
 
 void symbol_clear(Symbol* s) {
   if (!s) return;
+  if (s->symbol_flags & symbol_flag::kShared) {
+    // another name still uses these objects: only this body lets go of them
+    s->array_slot = nullptr;
+    s->hash_slot = nullptr;
+    s->scalar_slot = nullptr;
+    s->io_slot = nullptr;
+    s->sub_slot = nullptr;
+  }
   array_free(s->array_slot);
   s->array_slot = nullptr;
   // A package's table is never released: its symbols outlive any scope.
@@ -337,6 +345,7 @@ void symbol_glob_store(Symbol* target, ScalarValue* value) {
   if (source) {
     // The glob becomes the same objects as the source: copy its slots.
     if (source != target) {
+      source->symbol_flags |= symbol_flag::kShared;
       ScalarValue* holder = target->holder;
       *target = *source;
       target->holder = holder;

@@ -364,6 +364,9 @@ struct FormatDef;
 
 namespace symbol_flag {
 constexpr std::uint8_t kMagicScalar = 0x01;
+// The body's objects are another name's too (*a = *b copied them): clearing
+// the body leaves them alive for that name.
+constexpr std::uint8_t kShared = 0x02;
 }
 namespace lookup_flag {
 constexpr int kCreate = 0x01;
@@ -424,6 +427,8 @@ std::string_view symbol_name(const Symbol* s);
 void symbol_full_name(ScalarValue* target, const Symbol* s);
 Symbol* symbol_file(const char* file_name);
 Symbol* symbol_generate();
+// Releases what the body owns (closing an open handle) and empties it; the
+// objects of a shared body stay alive.
 void symbol_clear(Symbol* s);
 // The symbol a glob value stands for, or null when the value is no glob.
 Symbol* symbol_of_glob(const ScalarValue* value);
