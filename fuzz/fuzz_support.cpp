@@ -46,6 +46,7 @@ void prepare() {
   io_init_standard_streams();
   env_init(environ);
   sjis_init(nullptr);
+  install_upward_calls();
   symbol_init();
   save_stack_init();
   int null_fd = ::open("/dev/null", O_WRONLY);

@@ -213,7 +213,7 @@ struct ParseListGuard {
     g_lex.start_before_previous = start_before_previous;
     g_lex.stream = stream;
     g_lex.in_eval = lex_in_eval;
-    if (entry >= 0 && g_interp.eval_entry_pop) g_interp.eval_entry_pop(entry);
+    if (entry >= 0) g_interp.eval_entry_pop(entry);
     entry = -1;
   }
   ParseListGuard() = default;
@@ -445,12 +445,6 @@ void compile_interpolation(ScalarValue* source) {
     scalar_free(expr);
     throw;
   }
-  if (expr->length > 0 && !list) {
-    // no list parser yet: the text keeps its variable references
-    scalar_free(tmpl);
-    scalar_free(expr);
-    return;
-  }
   if (list) {
     // drop the "$$" that only made the text a list of any length
     Count last = node_count(list);
@@ -471,7 +465,6 @@ void compile_interpolation(ScalarValue* source) {
 }
 
 ExprNode* parse_list(ScalarValue* text) {
-  if (!g_interp.parse_list_hook) return nullptr;
   ParseListGuard guard;
 
   g_driver.debugger = false;
@@ -486,7 +479,7 @@ ExprNode* parse_list(ScalarValue* text) {
   g_lex.in_eval = true;
   ++g_diag.in_eval;
 
-  if (g_interp.eval_entry_push) guard.entry = g_interp.eval_entry_push();
+  guard.entry = g_interp.eval_entry_push();
   g_parser.error_count = 0;
   if (guard.statement) {
     g_parser.compiling.line = guard.statement->line;
@@ -584,7 +577,6 @@ ScalarValue* interpolate(ScalarValue* destination, ScalarValue* source, Count ba
   }
   InterpValues values;
   if (source->carrier) {
-    if (!g_interp.evaluate_list_hook) return nullptr;
     values = g_interp.evaluate_list_hook(static_cast<ExprNode*>(source->carrier), base);
   }
   interp_fill(destination, source->buffer, source->length, values);

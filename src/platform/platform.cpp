@@ -27,7 +27,7 @@ int failed(int result) {
 // the call is retried.
 bool interrupted() {
   if (errno != EINTR) return false;
-  if (g_signal_safe_point) g_signal_safe_point();
+  g_signal_safe_point();
   return true;
 }
 

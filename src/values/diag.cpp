@@ -29,10 +29,10 @@ MessageState g_message;
 void append_position(std::string& out) {
   if (!out.empty() && out.back() == '\n') return;
   char number[32];
-  LineNumber line = g_diag.statement_line ? g_diag.statement_line() : 0;
+  LineNumber line = g_diag.statement_line();
   if (line) {
     out += " at ";
-    if (g_diag.statement_file) out += g_diag.statement_file();
+    out += g_diag.statement_file();
     std::snprintf(number, sizeof number, " line %ld", static_cast<long>(line));
     out += number;
   }
@@ -83,7 +83,7 @@ void write_diagnostic(std::string_view m) {
 }
 
 [[noreturn]] void fatal_with(std::string_view m) {
-  if (g_diag.in_eval && g_diag.unwind_into_eval) {
+  if (g_diag.in_eval) {
     // The handler copies the text before anything can reuse the buffer.
     g_diag.unwind_into_eval(m.data(), m.size());
   }

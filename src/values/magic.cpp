@@ -98,7 +98,7 @@ int group_for_name(std::string_view name) {
 bool is_match_name(std::string_view name) { return name == "+" || group_of(name) >= 0; }
 
 void refresh_match() {
-  if (g_magic.last_match.refresh) g_magic.last_match.refresh();
+  g_magic.last_match.refresh();
 }
 
 void fetch_match(ScalarValue* s, std::string_view name) {
@@ -398,7 +398,7 @@ void store_variable(ScalarValue* v, std::string_view name) {
     case '.':
       // `local $.` keeps the handle it counts, so leaving the scope
       // restores that handle along with the count shown.
-      if (g_magic.localizing && g_magic.save_last_read) g_magic.save_last_read(&g_magic.last_read);
+      if (g_magic.localizing) g_magic.save_last_read(&g_magic.last_read);
       break;
     case '/':
       store_record_separator(v);
@@ -467,7 +467,7 @@ void store_environment(ScalarValue* record, ScalarValue* v) {
 
 void store_breakpoint(ScalarValue* record, ScalarValue* v) {
   Symbol* s = record->symbol;
-  if (!s || !s->array_slot || !g_magic.set_breakpoint) return;
+  if (!s || !s->array_slot) return;
   Count line = double_to_i16(scalar_number(record));
   ScalarValue* element = array_fetch(s->array_slot, line, false);
   if (element == &undefined_scalar || !element->magic) return;

@@ -141,7 +141,7 @@ void scalar_free(ScalarValue* s) {
   if (s->magic && s->magic_owned) scalar_free(s->magic);
   s->magic = nullptr;
   s->magic_owned = false;
-  if ((s->string_flags & kInterpolation) && s->carrier && g_release_arg_list) g_release_arg_list(s->carrier);
+  if ((s->string_flags & kInterpolation) && s->carrier) g_release_arg_list(s->carrier);
   s->carrier = nullptr;
   s->symbol = nullptr;
   s->glob = false;

@@ -39,7 +39,7 @@ bool is_global_name(std::string_view n) {
          n == "ARGV" || n == "ARGVOUT";
 }
 
-LineNumber current_line() { return g_diag.statement_line ? g_diag.statement_line() : 0; }
+LineNumber current_line() { return g_diag.statement_line(); }
 
 SymbolTable* main_table() {
   if (!g_symbols.main_table) symbol_init();
@@ -352,15 +352,11 @@ void symbol_glob_store(Symbol* target, ScalarValue* value) {
     }
   } else {
     // A fresh empty body. The old objects are released when the scope
-    // ends, through a copy of the old slots of their own; without the save
-    // stack to schedule that, they stay alive (a leak, never a release
-    // under code that may still use them).
-    if (g_symbols.schedule_release) {
-      auto* old = static_cast<Symbol*>(mem_alloc(sizeof(Symbol)));
-      *old = *target;
-      old->holder = nullptr;
-      g_symbols.schedule_release(old);
-    }
+    // ends, through a copy of the old slots of their own.
+    auto* old = static_cast<Symbol*>(mem_alloc(sizeof(Symbol)));
+    *old = *target;
+    old->holder = nullptr;
+    g_symbols.schedule_release(old);
     SymbolTable* package = current_table();
     ScalarValue* holder = target->holder;
     *target = Symbol{};

@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "io/io.h"
 #include "regex/regex.h"
 #include "values/values.h"
@@ -243,6 +244,7 @@ void probe_prepare() {
   io_init_standard_streams();
   env_init(environ);
   sjis_init(nullptr);
+  install_upward_calls();
   // "Recursion too deep" and the like are written to standard error before
   // the program ends; the protocol reports them as D.
   int null_fd = ::open("/dev/null", O_WRONLY);

@@ -40,7 +40,6 @@ class Executor : public ::testing::Test {
     reset_driver_script("t.qz");
     g_regex.ampersand_seen = false;
     g_parser.lookahead = 0;
-    g_interp.parse_list_hook = parse_program;
     g_diag.warnings = 0;
     g_diag.in_eval = 0;
     g_diag.main_catches_exit = true;

@@ -45,7 +45,6 @@ class Eval : public ::testing::Test {
     fresh_symbols();
     save_stack_init();
     exec_init();
-    g_interp.parse_list_hook = parse_program;
     buffer_ = scalar_new(0);
   }
   // A fresh main package with the magic variables these scripts use.

@@ -36,7 +36,6 @@ std::string error_variable() {
 class Format : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_parse_list_ = g_interp.parse_list_hook;
     saved_diag_ = g_diag;
     reset_compile_state("test.qz");
     reset_driver_script("test.qz");
@@ -47,7 +46,6 @@ class Format : public ::testing::Test {
   void TearDown() override {
     close_lex_stream();
     g_lex.in_eval = false;
-    g_interp.parse_list_hook = saved_parse_list_;
     g_diag = saved_diag_;
     g_parser.current = &g_parser.compiling;
   }
@@ -75,7 +73,6 @@ class Format : public ::testing::Test {
   }
 
   ScalarValue* buffer_ = nullptr;
-  int (*saved_parse_list_)() = nullptr;
   DiagState saved_diag_;
 };
 
@@ -235,7 +232,6 @@ TEST_F(Format, ReaderErrors) {
 }
 
 TEST_F(Format, GrammarBindsAndRedefinesFormats) {
-  g_interp.parse_list_hook = parse_program;
   ASSERT_TRUE(lex_start_script(buffer_,
                                "format STDOUT =\nfirst\n.\nformat =\nsecond @<\n$x\n.\n"
                                "format stderr =\nerr\n.\nformat top =\n.\n$y = 1;\n"));
@@ -262,7 +258,6 @@ struct PrepareCase {
 };
 
 TEST_F(Format, ValuesLineGivesEachFieldAnExpression) {
-  g_interp.parse_list_hook = parse_program;
   const PrepareCase cases[] = {
       {"format X =\n@< ^<< @##\n$a $b $c\n\n@<\n$d\n.\n", nullptr},
       {"format X =\n^<< ^<<\n$h{1}, $x . $y\n.\n", nullptr},

@@ -490,7 +490,6 @@ TEST_F(Handles, WhileReadingArgvShortCutWalksTheFiles) {
   io_handles_init();
   symbol_lookup(".", lookup_flag::kCreate);
   symbol_make_magic(".");
-  g_interp.parse_list_hook = parse_program;
   ScalarValue* buffer = scalar_new(80);
   ASSERT_TRUE(lex_start_script(buffer, "while (<>) { chop; $s .= \"$_=$.,\"; }\n"));
   g_parser.error_count = 0;

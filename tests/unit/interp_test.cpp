@@ -97,7 +97,7 @@ class Interp : public ::testing::Test {
     }
     save_stack_init();
     sjis_set_enabled(true);
-    g_interp = InterpState{};
+    g_interp.stoppers = "";
     // The symbols the decisions look at: arrays a, arr, list; hashes h, x;
     // the scalar i.
     symbol_array(symbol_lookup("a", kCreate));
@@ -108,7 +108,7 @@ class Interp : public ::testing::Test {
     symbol_lookup("i", kCreate);
   }
   void TearDown() override {
-    g_interp = InterpState{};
+    g_interp.stoppers = "";
     g_diag = saved_diag_;
   }
   DiagState saved_diag_;
@@ -339,17 +339,6 @@ TEST_F(Interp, TextWithoutVariablesCompilesOnceAndInterpolates) {
   scalar_free(source);
 }
 
-TEST_F(Interp, VariablesWaitForTheListParser) {
-  ScalarValue* source = scalar_make_view("a$b");
-  ScalarValue* d = scalar_make_view("old");
-  EXPECT_EQ(nullptr, interpolate(d, source, 0));
-  EXPECT_EQ("old", view_of(d));
-  EXPECT_EQ("a$b", view_of(source));
-  EXPECT_FALSE(source->string_flags & string_flag::kInterpolation);
-  scalar_free(d);
-  scalar_free(source);
-}
-
 TEST_F(Interp, NamesResolveInThePackageOfTheStatement) {
   symbol_lookup("pkg'dummy", kCreate);
   Command statement;
@@ -542,14 +531,6 @@ TEST_F(ParseList, AFatalErrorDuringTheParseIsRaisedAgainUnchanged) {
   EXPECT_EQ(3, g_fake.popped);
   EXPECT_EQ(&statement_, g_parser.current);
   EXPECT_TRUE(g_driver.debugger);
-}
-
-TEST_F(ParseList, NothingIsParsedWithoutTheGrammar) {
-  g_interp.parse_list_hook = nullptr;
-  ScalarValue* t = scalar_make_view("($x,$$);");
-  EXPECT_EQ(nullptr, parse_list(t));
-  EXPECT_EQ(-1, g_fake.pushed);
-  scalar_free(t);
 }
 
 }  // namespace

@@ -66,7 +66,6 @@ class IoOps : public ::testing::Test {
     g_parser.compiling.line = 0;
     g_parser.current = &g_parser.compiling;
     g_lex.in_eval = false;
-    g_interp.parse_list_hook = parse_program;
     g_diag.warnings = 0;
     g_diag.in_eval = 0;
     g_diag.main_catches_exit = true;

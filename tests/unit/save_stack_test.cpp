@@ -85,8 +85,6 @@ class SaveStack : public ::testing::Test {
   void TearDown() override {
     restorelist(-1);
     g_exec.restore_frame = nullptr;
-    g_symbols.schedule_release = nullptr;
-    g_magic.save_last_read = nullptr;
     g_magic.localizing = false;
     g_diag = saved_;
     magic_init();

@@ -53,10 +53,11 @@ class Scan : public ::testing::Test {
     // compiler's hints; TheBetterConstantAfterCompilation gives them.
     saved_regex_ = g_regex;
     g_regex.hints_disabled = true;
-    g_diag.statement_line = nullptr;
-    g_diag.statement_file = nullptr;
+    // messages carry no position
+    g_diag.statement_line = no_statement_line;
+    g_diag.statement_file = no_statement_file;
     g_magic.last_read = nullptr;
-      g_diag.in_eval = 1;
+    g_diag.in_eval = 1;
     g_diag.unwind_into_eval = throw_message;
     plat_set_error(0);
     symbol_init();

@@ -1,15 +1,19 @@
 // tests/unit/startup_test.cpp: what start-up leaves behind for the rest of
-// the interpreter: separators from -0 and -l, @INC, -s variables, and the
-// special variables that exist only when the script may name them. Each
+// the interpreter: separators from -0 and -l, @INC, -s variables, the
+// special variables that exist only when the script may name them, and the
+// calls up the layers. Each
 // case runs start-up in a child process, since start-up runs once.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/driver.h"
+#include "lexer/lexer.h"
+#include "platform/platform.h"
 #include "values/values.h"
 
 extern char** environ;
@@ -166,3 +170,46 @@ TEST(Startup, TypoCheckSkipsWhatStartupMade) {
 }
 
 }  // namespace
+
+// The calls that go up the layers are all in place once start-up has run,
+// whatever stood in them before.
+TEST(Startup, EveryUpwardCallIsInstalled) {
+  EXPECT_EXIT(
+      {
+        g_diag.statement_file = nullptr;
+        g_diag.statement_line = nullptr;
+        g_diag.unwind_into_eval = nullptr;
+        g_release_arg_list = nullptr;
+        g_symbols.schedule_release = nullptr;
+        g_magic.save_last_read = nullptr;
+        g_magic.set_breakpoint = nullptr;
+        g_magic.last_match.refresh = nullptr;
+        g_signal_safe_point = nullptr;
+        g_interp.parse_list_hook = nullptr;
+        g_interp.evaluate_list_hook = nullptr;
+        g_interp.eval_entry_push = nullptr;
+        g_interp.eval_entry_pop = nullptr;
+        startup_then({"/dev/null"}, false, [] {
+          const std::pair<const char*, bool> installed[] = {
+              {"g_diag.statement_file", g_diag.statement_file != nullptr},
+              {"g_diag.statement_line", g_diag.statement_line != nullptr},
+              {"g_diag.unwind_into_eval", g_diag.unwind_into_eval != nullptr},
+              {"g_release_arg_list", g_release_arg_list != nullptr},
+              {"g_symbols.schedule_release", g_symbols.schedule_release != nullptr},
+              {"g_magic.save_last_read", g_magic.save_last_read != nullptr},
+              {"g_magic.set_breakpoint", g_magic.set_breakpoint != nullptr},
+              {"g_magic.last_match.refresh", g_magic.last_match.refresh != nullptr},
+              {"g_signal_safe_point", g_signal_safe_point != nullptr},
+              {"g_interp.parse_list_hook", g_interp.parse_list_hook != nullptr},
+              {"g_interp.evaluate_list_hook", g_interp.evaluate_list_hook != nullptr},
+              {"g_interp.eval_entry_push", g_interp.eval_entry_push != nullptr},
+              {"g_interp.eval_entry_pop", g_interp.eval_entry_pop != nullptr},
+          };
+          std::string missing;
+          for (const auto& [name, set] : installed)
+            if (!set) missing += std::string(missing.empty() ? "unset:" : "") + " " + name;
+          return missing;
+        });
+      },
+      ::testing::ExitedWithCode(0), "^$");
+}

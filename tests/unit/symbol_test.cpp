@@ -37,10 +37,7 @@ class Symbols : public ::testing::Test {
     reset_message_state();
     symbol_init();
   }
-  void TearDown() override {
-    g_diag = saved_;
-    g_symbols.schedule_release = nullptr;
-  }
+  void TearDown() override { g_diag = saved_; }
   DiagState saved_;
 };
 
@@ -232,12 +229,8 @@ TEST_F(Symbols, EmptyGlobAssignmentGivesAFreshBody) {
   EXPECT_EQ(nullptr, a->hash_slot);
   EXPECT_EQ(a, symbol_of_glob(a->holder));
   EXPECT_EQ(a, symbol_lookup("a", 0));
-  // Without the scheduler the old objects are left alone.
-  g_symbols.schedule_release = nullptr;
-  ScalarValue* second = a->scalar_slot;
-  scalar_set_string(second, "still here");
-  glob_assign(a, scalar_make("", 0));
-  EXPECT_EQ("still here", text_of(second));
+  symbol_clear(old);
+  mem_free(old);
 }
 
 TEST_F(Symbols, ClearedSymbolIsMadeAnewInItsBody) {

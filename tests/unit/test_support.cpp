@@ -58,6 +58,9 @@ const ListenerInstaller g_listener_installer;
 
 }  // namespace
 
+LineNumber no_statement_line() { return 0; }
+std::string_view no_statement_file() { return {}; }
+
 void reset_message_state(decltype(DiagState::statement_line) line, decltype(DiagState::statement_file) file) {
   g_diag.statement_line = line;
   g_diag.statement_file = file;

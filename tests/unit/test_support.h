@@ -12,10 +12,14 @@
 #include "parser/parser.h"
 #include "values/values.h"
 
+// Position sources of messages that give no position.
+LineNumber no_statement_line();
+std::string_view no_statement_file();
+
 // Messages with no statement position and no last-read handle, warnings
 // off. A fixture that has its own position sources passes them.
-void reset_message_state(decltype(DiagState::statement_line) line = nullptr,
-                         decltype(DiagState::statement_file) file = nullptr);
+void reset_message_state(decltype(DiagState::statement_line) line = no_statement_line,
+                         decltype(DiagState::statement_file) file = no_statement_file);
 
 // Fresh symbol tables and save stack, and a compiler about to start a script
 // named `file_name` in package main: sub name "main", not inside an eval,
