@@ -54,8 +54,6 @@ struct DriverSettings {
 
   std::string version_text;      // "4.019"
   std::string version_id_text;   // the value of $]
-  ScalarValue* current_line = nullptr;  // the script line being lexed
-  IoStream* script_stream = nullptr;
 };
 extern DriverSettings g_driver;
 

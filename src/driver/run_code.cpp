@@ -159,43 +159,6 @@ Count push_failure(Count sp, Context context) {
   return stack_push(sp, &undefined_scalar);
 }
 
-// The lexer and compiler state a parse changes, put back after it.
-struct LexerSnapshot {
-  std::int32_t position = g_lex.position;
-  std::int32_t end = g_lex.end;
-  std::int32_t previous_start = g_lex.previous_start;
-  std::int32_t start_before_previous = g_lex.start_before_previous;
-  IoStream* stream = g_lex.stream;
-  bool in_eval = g_lex.in_eval;
-  bool expect_term = g_lex.expect_term;
-  LineNumber pending_line = g_lex.pending_line;
-  bool format_pending = g_lex.format_pending;
-  std::int32_t reparse = g_lex.reparse;
-  std::int32_t list_paren = g_lex.list_paren;
-  Symbol* compiling_file = g_parser.compiling.file;
-  LineNumber compiling_line = g_parser.compiling.line;
-  Command* eval_root = g_parser.eval_root;
-  int error_count = g_parser.error_count;
-};
-
-void lexer_restore(const LexerSnapshot& s) {
-  g_lex.position = s.position;
-  g_lex.end = s.end;
-  g_lex.previous_start = s.previous_start;
-  g_lex.start_before_previous = s.start_before_previous;
-  g_lex.stream = s.stream;
-  g_lex.in_eval = s.in_eval;
-  g_lex.expect_term = s.expect_term;
-  g_lex.pending_line = s.pending_line;
-  g_lex.format_pending = s.format_pending;
-  g_lex.reparse = s.reparse;
-  g_lex.list_paren = s.list_paren;
-  g_parser.compiling.file = s.compiling_file;
-  g_parser.compiling.line = s.compiling_line;
-  g_parser.eval_root = s.eval_root;
-  g_parser.error_count = s.error_count;
-}
-
 // The lexer starts on the current-line buffer (a string's text, or empty
 // for a file read from `stream`) as at the start of a script.
 void lexer_point_at_buffer(IoStream* stream) {
@@ -212,10 +175,7 @@ void lexer_point_at_buffer(IoStream* stream) {
 }
 
 ScalarValue* line_buffer() {
-  if (!g_lex.buffer) {
-    if (!g_driver.current_line) g_driver.current_line = scalar_new(80);
-    g_lex.buffer = g_driver.current_line;
-  }
+  if (!g_lex.buffer) g_lex.buffer = scalar_new(80);
   return g_lex.buffer;
 }
 
@@ -329,9 +289,10 @@ Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_
   }
   scalar_set_string(error_scalar(), "");
   if (r.statement && r.statement->line == 0) g_driver.debugger = false;
+  // put back after the parse, before the tree runs
+  const CompileState outer = compile_state_save();
   g_parser.current = &g_parser.compiling;
   ScalarValue* buffer = line_buffer();
-  LexerSnapshot lexer;
   IoStream* stream = nullptr;
 
   // The way out before anything was compiled.
@@ -353,16 +314,16 @@ Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_
     scalar_set_string(buffer, "");
     if (kind == Op::REQUIRE &&
         hash_fetch(inc_hash(), source.data(), static_cast<StrLen>(source.size()), false) != &undefined_scalar) {
+      compile_state_restore(outer);
       leave_early();
-      lexer_restore(lexer);
       return stack_push(sp, &true_scalar);
     }
     std::string path;
     stream = open_library_file(source, &path);
     g_parser.compiling.file = symbol_file(path.c_str());
     if (!stream) {
+      compile_state_restore(outer);
       leave_early();
-      lexer_restore(lexer);
       if (kind == Op::REQUIRE) cannot_locate(source);
       return push_failure(sp, context);
     }
@@ -402,7 +363,7 @@ Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_
   auto pass_through = [&] {
     if (!tree) tree = g_parser.eval_root;
     close_if_still_open(stream);
-    lexer_restore(lexer);
+    compile_state_restore(outer);
     keep_last_value_alive();
     dispose_tree(true);
     g_parser.current = r.statement;
@@ -444,7 +405,7 @@ Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_
     g_parser.eval_root = nullptr;
     close_if_still_open(stream);
     stream = nullptr;
-    lexer_restore(lexer);
+    compile_state_restore(outer);
     if (!parsed) {
       failed = true;
       top = push_failure(sp, context);
@@ -460,7 +421,7 @@ Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_
     if (!tree) tree = g_parser.eval_root;
     g_parser.eval_root = nullptr;
     close_if_still_open(stream);
-    lexer_restore(lexer);
+    compile_state_restore(outer);
     failed = true;
     top = push_failure(sp, context);
   } catch (...) {

@@ -264,11 +264,11 @@ void open_script() {
       plat_set_error(errno);
       cannot_open_script();
     }
-    g_driver.script_stream = io_stream_from_fd(g_driver.e_file, true, false);
+    g_lex.stream = io_stream_from_fd(g_driver.e_file, true, false);
     return;
   }
   if (g_driver.script_is_stdin) {
-    g_driver.script_stream = g_io.standard_input;
+    g_lex.stream = g_io.standard_input;
     return;
   }
   int fd = plat_open(g_driver.script_name.c_str(), O_RDONLY, 0);
@@ -279,7 +279,7 @@ void open_script() {
     plat_set_error(EISDIR);
     cannot_open_script();
   }
-  g_driver.script_stream = io_stream_from_fd(fd, true, false);
+  g_lex.stream = io_stream_from_fd(fd, true, false);
 }
 
 // The script's lines are always read with a newline separator, whatever $/
@@ -289,7 +289,7 @@ char* read_script_line(ScalarValue* line) {
   g_values.separator = g_script_separator;
   g_values.separator_length = 1;
   g_values.separator_last = '\n';
-  char* got = scalar_read_line(line, g_driver.script_stream, 0);
+  char* got = scalar_read_line(line, g_lex.stream, 0);
   g_values.separator = saved.separator;
   g_values.separator_length = saved.separator_length;
   g_values.separator_last = saved.separator_last;
@@ -298,14 +298,14 @@ char* read_script_line(ScalarValue* line) {
 
 // -x: skip to the "#!" line naming skua and take its switches.
 void extract_script() {
-  ScalarValue* line = g_driver.current_line;
+  ScalarValue* line = g_lex.buffer;
   for (;;) {
     if (!read_script_line(line)) fatal_error("No Skua script found in input\n");
     std::string_view text(line->buffer, line->length);
     if (text.size() >= 2 && text[0] == '#' && text[1] == '!' && text.find("skua") != std::string_view::npos) break;
   }
   // The lexer's first line is then empty, so the "#!" line counts as line 1.
-  io_stream_unget(g_driver.script_stream, '\n');
+  io_stream_unget(g_lex.stream, '\n');
   g_driver.extract = false;
   if (const char* at = std::strstr(line->buffer, "skua -")) {
     const char* s = at + 6;
@@ -444,7 +444,7 @@ void set_up_program_variables(std::size_t first_argument) {
 // with any error does not run.
 void compile_script() {
   exec_init();
-  lex_start(g_driver.current_line, g_driver.script_stream);
+  lex_start(g_lex.buffer, g_lex.stream);
   g_parser.error_count = 0;
   int result = parse_program();
   if (result != 0 || g_parser.error_count != 0) {
@@ -492,8 +492,8 @@ void startup_prepare(int argc, char** argv, char** envp) {
   g_magic.startup_environment = envp;
   g_magic.start_time = static_cast<double>(std::time(nullptr));
   // 4: the current-line buffer.
-  g_driver.current_line = scalar_new(80);
-  scalar_set_string(g_driver.current_line, "");
+  g_lex.buffer = scalar_new(80);
+  scalar_set_string(g_lex.buffer, "");
   // 5, 6: switches; the -e lines make the script.
   int first = read_switches(argc, argv);
   if (g_driver.e_file >= 0) {

@@ -181,38 +181,19 @@ void case_escape(CaseState& st, ScalarValue* d, unsigned letter) {
   }
 }
 
-// What parse_list changes while the grammar runs, put back on every path.
+// What parse_list changes while the grammar runs, put back on every path:
+// the compile state, and the eval protection of the parse.
 struct ParseListGuard {
-  Command* statement = g_parser.current;
-  LineNumber compiling_line = g_parser.compiling.line;
-  Symbol* compiling_file = g_parser.compiling.file;
-  Command* eval_root = g_parser.eval_root;
-  bool debugger = g_driver.debugger;
+  CompileState saved = compile_state_save();
   int in_eval = g_diag.in_eval;
-  std::int32_t position = g_lex.position;
-  std::int32_t end = g_lex.end;
-  std::int32_t previous_start = g_lex.previous_start;
-  std::int32_t start_before_previous = g_lex.start_before_previous;
-  IoStream* stream = g_lex.stream;
-  bool lex_in_eval = g_lex.in_eval;
   Count entry = -1;  // the "_EVAL_" entry, -1 while none is pushed
   bool restored = false;
 
   void restore() {
     if (restored) return;
     restored = true;
-    g_parser.current = statement;
-    g_parser.compiling.line = compiling_line;
-    g_parser.compiling.file = compiling_file;
-    g_parser.eval_root = eval_root;
-    g_driver.debugger = debugger;
+    compile_state_restore(saved);
     g_diag.in_eval = in_eval;
-    g_lex.position = position;
-    g_lex.end = end;
-    g_lex.previous_start = previous_start;
-    g_lex.start_before_previous = start_before_previous;
-    g_lex.stream = stream;
-    g_lex.in_eval = lex_in_eval;
     if (entry >= 0) g_interp.eval_entry_pop(entry);
     entry = -1;
   }
@@ -481,9 +462,9 @@ ExprNode* parse_list(ScalarValue* text) {
 
   guard.entry = g_interp.eval_entry_push();
   g_parser.error_count = 0;
-  if (guard.statement) {
-    g_parser.compiling.line = guard.statement->line;
-    g_parser.compiling.file = guard.statement->file;
+  if (Command* statement = guard.saved.current) {
+    g_parser.compiling.line = statement->line;
+    g_parser.compiling.file = statement->file;
   }
   g_parser.current = &g_parser.compiling;
   g_parser.eval_root = nullptr;

@@ -101,7 +101,6 @@ void close_script_stream() {
     io_stream_close(s);
     io_stream_free(s);
   }
-  if (g_driver.script_stream == s) g_driver.script_stream = nullptr;
 }
 
 // End of the script text: after the stream is closed, the closing text of
@@ -129,7 +128,6 @@ int end_marker() {
       io->out_stream = nullptr;
       io->lines = 0;
       io->type = g_driver.preprocess ? '|' : (g_lex.stream == g_io.standard_input ? '-' : '<');
-      if (g_driver.script_stream == g_lex.stream) g_driver.script_stream = nullptr;
       g_lex.stream = nullptr;
     }
   }
@@ -629,6 +627,48 @@ int next_token() {
 }
 
 LineNumber lex_line() { return g_parser.compiling.line; }
+
+CompileState compile_state_save() {
+  CompileState s;
+  s.position = g_lex.position;
+  s.end = g_lex.end;
+  s.previous_start = g_lex.previous_start;
+  s.start_before_previous = g_lex.start_before_previous;
+  s.stream = g_lex.stream;
+  s.in_eval = g_lex.in_eval;
+  s.expect_term = g_lex.expect_term;
+  s.pending_line = g_lex.pending_line;
+  s.format_pending = g_lex.format_pending;
+  s.reparse = g_lex.reparse;
+  s.list_paren = g_lex.list_paren;
+  s.current = g_parser.current;
+  s.compiling_file = g_parser.compiling.file;
+  s.compiling_line = g_parser.compiling.line;
+  s.eval_root = g_parser.eval_root;
+  s.error_count = g_parser.error_count;
+  s.debugger = g_driver.debugger;
+  return s;
+}
+
+void compile_state_restore(const CompileState& s) {
+  g_lex.position = s.position;
+  g_lex.end = s.end;
+  g_lex.previous_start = s.previous_start;
+  g_lex.start_before_previous = s.start_before_previous;
+  g_lex.stream = s.stream;
+  g_lex.in_eval = s.in_eval;
+  g_lex.expect_term = s.expect_term;
+  g_lex.pending_line = s.pending_line;
+  g_lex.format_pending = s.format_pending;
+  g_lex.reparse = s.reparse;
+  g_lex.list_paren = s.list_paren;
+  g_parser.current = s.current;
+  g_parser.compiling.file = s.compiling_file;
+  g_parser.compiling.line = s.compiling_line;
+  g_parser.eval_root = s.eval_root;
+  g_parser.error_count = s.error_count;
+  g_driver.debugger = s.debugger;
+}
 
 void lex_set_line(LineNumber line) { g_parser.compiling.line = line; }
 

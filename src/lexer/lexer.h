@@ -2,7 +2,7 @@
 // texts, numbers, patterns, substitutions and transliterations, and the
 // compilation of interpolated strings.
 //
-// The lexer works on one buffer, the current-line buffer of start-up: a
+// The lexer works on one buffer, the current-line buffer g_lex.buffer: a
 // script line (with its newline), or the whole text of an eval string.
 // Positions into it are offsets, never pointers, because reading the next
 // line or rewriting the text in place can move the buffer.
@@ -37,6 +37,8 @@ constexpr int kNameBufferSize = 260;
 constexpr LineNumber kNoPendingLine = kNoLine;
 
 struct LexState {
+  // The script's input lives here only: the current-line buffer (made by
+  // start-up) and the script stream.
   ScalarValue* buffer = nullptr;  // the current-line buffer
   std::int32_t position = 0;      // where the next token starts
   std::int32_t end = 0;           // end of the valid text
@@ -66,6 +68,35 @@ struct LexState {
   std::int8_t list_paren_age = 0;  // calls left before a stale mark is dropped
 };
 extern LexState g_lex;
+
+// The compile state that a nested compilation changes - eval, do FILE and
+// require, and the list parse of run-time interpolation: the lexer's
+// positions, input stream and flags, and the parser's current and compiling
+// statement, tree root and error count, with the debugger switch that
+// decides whether statements get debugger hooks. The text in g_lex.buffer
+// is not part of it: a nested compilation writes its own text there, and
+// the outer one has finished with its line by then.
+struct CompileState {
+  std::int32_t position = 0;
+  std::int32_t end = 0;
+  std::int32_t previous_start = 0;
+  std::int32_t start_before_previous = 0;
+  IoStream* stream = nullptr;
+  bool in_eval = false;
+  bool expect_term = true;
+  LineNumber pending_line = kNoPendingLine;
+  bool format_pending = false;
+  std::int32_t reparse = -1;
+  std::int32_t list_paren = -1;
+  Command* current = nullptr;
+  Symbol* compiling_file = nullptr;
+  LineNumber compiling_line = 0;
+  Command* eval_root = nullptr;
+  int error_count = 0;
+  bool debugger = false;
+};
+CompileState compile_state_save();
+void compile_state_restore(const CompileState& state);
 
 // Starts the lexer on the script stream with the (empty) current-line
 // buffer: positions at 0, a term expected, no pending line, the first-line

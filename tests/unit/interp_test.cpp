@@ -407,6 +407,11 @@ int fake_parse() {
     scalar_set_string(symbol_lookup("@", kCreate)->scalar_slot, "oops at x line 1.\n");
     throw EvalUnwind{g_fake.pushed};
   }
+  // the lexer's flags as a parse leaves them
+  g_lex.expect_term = false;
+  g_lex.pending_line = 1;
+  g_lex.format_pending = true;
+  g_lex.list_paren = 4;
   g_parser.eval_root = g_fake.root;
   g_parser.error_count = g_fake.errors;
   return g_fake.status;
@@ -436,6 +441,11 @@ class ParseList : public Interp {
     g_lex.position = 2;
     g_lex.end = 11;
     g_lex.in_eval = false;
+    g_lex.expect_term = true;
+    g_lex.pending_line = 9;
+    g_lex.format_pending = false;
+    g_lex.list_paren = -1;
+    g_parser.error_count = 0;
     g_driver.debugger = true;
     statement_.line = 7;
     saved_current_ = g_parser.current;
@@ -481,6 +491,10 @@ TEST_F(ParseList, CompilesTheListAndPutsTheLexerBack) {
   EXPECT_EQ(&statement_, g_parser.current);
   EXPECT_EQ(2, g_lex.position);
   EXPECT_EQ(11, g_lex.end);
+  EXPECT_TRUE(g_lex.expect_term);
+  EXPECT_EQ(9, g_lex.pending_line);
+  EXPECT_FALSE(g_lex.format_pending);
+  EXPECT_EQ(-1, g_lex.list_paren);
   EXPECT_EQ(3, g_fake.popped);
   // the compiled text: its template, and the list without the "$$" filler
   EXPECT_EQ("$cu$cL$a$cE +list", interp_dump(source));
