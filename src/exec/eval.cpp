@@ -116,7 +116,8 @@ std::string_view slot_constant(const EvalFrame& f, int i) {
 
 [[noreturn]] void unsupported_kind(ArgKind kind) { fatal_error("Unsupported operator %s", arg_kind_name(kind)); }
 
-// Ops whose owners have not landed: an honest failure, never a fake result.
+// Ops that are not part of the interpreter yet: an honest failure, never a
+// fake result.
 [[noreturn]] void unsupported(const EvalFrame& f) { fatal_error("Unsupported operator %s", op_name(f.op)); }
 
 void push(EvalFrame& f, ScalarValue* v) { f.top = stack_push(f.top, v); }

@@ -71,7 +71,8 @@ struct ExecState {
   ScalarValue* last_value = nullptr;
   Count last_base = 0;
   Count last_count = 0;
-  // The subroutine layer: undoes one call frame when the stack is restored
+  // The subroutine call layer (not part of the interpreter yet): undoes one
+  // call frame when the stack is restored
   // past it (the current statement and frame, the subroutine's depth, the
   // argument array and `@_`). The frame itself is freed by the save stack
   // afterwards; while this is unset a frame is only freed.
@@ -246,10 +247,10 @@ Count do_chop(EvalFrame& f);
 // short-cut uses it too.
 int chop_scalar(ScalarValue* removed, ScalarValue* s);
 
-// A named sort subroutine runs through this hook (the subroutine layer
-// installs it): the body in scalar context with base -1 on the current
-// result stack, returning the top. While unset, such a sort is the
-// "Unsupported operator SORT" error.
+// A named sort subroutine runs through this hook of the subroutine call
+// layer, which is not part of the interpreter yet: the body in scalar
+// context with base -1 on the current result stack, returning the top.
+// While unset, such a sort is the "Unsupported operator SORT" error.
 extern Count (*g_sort_run_sub)(SubroutineDef* sub, Symbol* name);
 
 // ---------------------------------------------------------------------------

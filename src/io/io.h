@@ -105,14 +105,16 @@ struct HandleState {
   // tests.
   struct stat status {};
   bool status_valid = false;
-  // Entry points of the command layer. While unset, piped opens fail with
+  // Entry points of the command layer, which is not part of the
+  // interpreter yet. While unset, piped opens fail with
   // error number ENOSYS and a pipe handle closes as a plain stream.
   // pipe_open runs `command` (reading: its output is the stream; writing:
   // the stream feeds it at close); pipe_close returns the child status.
   IoStream* (*pipe_open)(const char* command, bool writing) = nullptr;
   int (*pipe_close)(IoStream* stream) = nullptr;
-  // The formatted-print routine of printf: formats the values at stack
-  // indices first..last into target. While unset, printf is the fatal
+  // The formatted-print routine of printf and sprintf (not part of the
+  // interpreter yet): formats the values at stack indices first..last into
+  // target. While unset, printf is the fatal
   // "Unsupported operator PRINTF".
   void (*format_values)(ScalarValue* target, Count first, Count last) = nullptr;
   // The streams opened for handles (the standard ones aside), flushed by

@@ -32,20 +32,19 @@ struct InterpState {
   // "" while strings are interpolated; kPatternStoppers while the pattern
   // operators interpolate a run-time pattern.
   const char* stoppers = "";
-  // The grammar (parse_program): parses the lexer's current text, which the
-  // lexer reads as an eval string, and returns 0 when it was accepted; the
-  // statements land in g_parser.eval_root. While unset no list can be
-  // parsed: parse_list returns null and texts that name variables stay
-  // uncompiled.
+  // Calls up the layers, installed at start-up. The grammar
+  // (parse_program): parses the lexer's current text, which the lexer reads
+  // as an eval string, and returns 0 when it was accepted; the statements
+  // land in g_parser.eval_root.
   int (*parse_list_hook)() = nullptr;
-  // The evaluator: evaluates a LIST node in list context at the stack base
-  // and returns the values above the base (valid until the next
-  // evaluation).
+  // The evaluator (evaluate_list): evaluates a LIST node in list context at
+  // the stack base and returns the values above the base (valid until the
+  // next evaluation).
   InterpValues (*evaluate_list_hook)(ExprNode* list, Count base) = nullptr;
-  // The loop stack: pushes an "_EVAL_" entry and returns its index; pops
-  // the entries from the top down to below that index (nothing when the
-  // stack is already lower). A fatal error during parse_list's parse
-  // unwinds to that entry as EvalUnwind. While unset no entry is pushed.
+  // The loop stack of eval: pushes an "_EVAL_" entry and returns its index;
+  // pops the entries from the top down to below that index (nothing when
+  // the stack is already lower). A fatal error during parse_list's parse
+  // unwinds to that entry as EvalUnwind.
   Count (*eval_entry_push)() = nullptr;
   void (*eval_entry_pop)(Count entry) = nullptr;
 };
@@ -53,17 +52,16 @@ extern InterpState g_interp;
 
 // Interpolates `source` into `destination`, compiling it first when needed
 // (names resolve in the package of the statement being executed). Returns
-// the destination; null, doing nothing, when the destination is the shared
-// undefined scalar, or when the text names variables and the grammar or the
-// evaluator has not been installed.
+// the destination; null, doing nothing, when the destination or the source
+// is the shared undefined scalar.
 ScalarValue* interpolate(ScalarValue* destination, ScalarValue* source, Count base);
 
-// Compiles a text in place; leaves it untouched when it names variables and
-// no list parser is installed.
+// Compiles a text in place.
 void compile_interpolation(ScalarValue* source);
 
-// Parses "(" expression ... ")" ";" as one list expression; null while the
-// grammar is not installed.
+// Parses "(" expression ... ")" ";" as one list expression under the
+// protection of an "_EVAL_" entry; a text that does not parse as one is
+// the fatal "Invalid component in string or format".
 ExprNode* parse_list(ScalarValue* text);
 
 // The first stage of compile_interpolation, without the parse: fills

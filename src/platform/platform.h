@@ -54,8 +54,9 @@ bool plat_is_directory(const char* path);
 std::string plat_temp_dir();
 int plat_make_temp(const char* prefix, std::string* path);
 
-// Signals: the handler only records. The hook runs recorded signals at a
-// safe point; the executor installs it.
+// Signals: the handler only records. g_signal_safe_point (the values
+// layer's signal_safe_point, installed at start-up: a call up the layers)
+// runs recorded signals when a signal interrupted a blocking call.
 void plat_record_signal(int signal_number);
 void plat_default_signal(int signal_number);
 void plat_ignore_signal(int signal_number);

@@ -5,8 +5,8 @@
 // global match goes on from, and what the match variables read.
 //
 // Match variables. $&, $`, $', $+ and $1 ... read the current pattern's
-// regex lazily: values/magic.cpp calls the refresh hook installed here, which
-// fills g_magic.last_match from the regex's positions only when something
+// regex lazily: values/magic.cpp calls pattern_refresh_last_match (through
+// g_magic.last_match.refresh, installed at start-up), which fills g_magic.last_match from the regex's positions only when something
 // changed since it last did. A match therefore costs nothing for the
 // variables unless they are read. The regex's positions are trusted only
 // while they point into the regex's own copy of the subject; a match that
@@ -192,9 +192,6 @@ void copy_into_regex(RegexProgram* r, const char* begin, const char* end) {
   r->subject_end = copy + n;
   changed();
 }
-
-// ---------------------------------------------------------------------------
-// The executor's hooks.
 
 // ---------------------------------------------------------------------------
 // Results.

@@ -465,9 +465,9 @@ struct LastMatch {
   Count last_group = 0;              // highest group that matched
   std::int32_t* starts = nullptr;    // group_count + 1 entries, owned by the matcher
   std::int32_t* ends = nullptr;
-  // Installed by the pattern operators: brings the fields above up to date
-  // from the current match before the match variables read them (a match
-  // fills nothing until then). Null: the fields are read as they stand.
+  // The pattern operators (an upward call, installed at start-up): bring
+  // the fields above up to date from the current match before the match
+  // variables read them (a match fills nothing until then).
   void (*refresh)() = nullptr;
 };
 
@@ -507,14 +507,15 @@ struct MagicState {
   std::uint32_t argument_area_length = 0;
   bool argument_area_measured = false;
   LastMatch last_match;
-  // Hooks of later subsystems (unset: the owner has not landed).
-  // The save stack: remembers the last-read handle for `local $.`.
+  // Calls up the layers, installed at start-up. The save stack: remembers
+  // the last-read handle for `local $.`.
   void (*save_last_read)(Symbol** place) = nullptr;
-  // The vec operator: stores a vec target's bits into its source.
-  void (*vec_store)(ScalarValue* source, LvalueString* target) = nullptr;
   // The statement layer: a debugger line element was assigned; `element`
   // carries the statement link, `on` is the assigned truth.
   void (*set_breakpoint)(ScalarValue* element, bool on) = nullptr;
+  // The vec operator, not part of the interpreter yet: stores a vec
+  // target's bits into its source. Unset, the store changes nothing.
+  void (*vec_store)(ScalarValue* source, LvalueString* target) = nullptr;
 };
 extern MagicState g_magic;
 
@@ -539,8 +540,9 @@ struct SignalState {
   // The table entry whose %SIG element installed a handler for each host
   // signal number; 0 while the signal has no script handler.
   std::int16_t handler_entry[65] = {};
-  // The subroutine layer: calls the handler sub in scalar context with the
-  // signal's name as its one argument.
+  // The subroutine call layer (not part of the interpreter yet): calls the
+  // handler sub in scalar context with the signal's name as its one
+  // argument. Unset, the handler is not called.
   void (*call_handler)(Symbol* sub, const char* signal_name) = nullptr;
 };
 extern SignalState g_signals;
