@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "io/io.h"
 #include "regex/regex.h"
 #include "values/values.h"
@@ -71,6 +72,7 @@ void fuzz_prepare() {
   io_init_standard_streams();
   env_init(environ);
   sjis_init(nullptr);
+  install_upward_calls();
   int null_fd = ::open("/dev/null", O_WRONLY);
   if (null_fd >= 0) {
     io_stream_free(g_io.standard_error);

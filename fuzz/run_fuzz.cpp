@@ -60,9 +60,6 @@ void prepare_run() {
   if (IoStream* in = null_stream(O_RDONLY, true, false)) g_io.standard_input = in;
   if (IoStream* out = null_stream(O_WRONLY, false, true)) g_io.standard_output = out;
   exec_init();
-  signal_init();
-  format_init();
-  g_interp.parse_list_hook = parse_program;
   g_diag.main_catches_exit = true;
   g_ready = true;
 }
