@@ -29,7 +29,7 @@ MessageState g_message;
 void append_position(std::string& out) {
   if (!out.empty() && out.back() == '\n') return;
   char number[32];
-  LineNumber line = g_diag.statement_line();
+  LineNumber line = g_diag.line_fixed ? g_diag.fixed_line : g_diag.statement_line();
   if (line) {
     out += " at ";
     out += g_diag.statement_file();

@@ -170,8 +170,6 @@ void reset_bucket(SymbolTable* table, int bucket, const Symbol* environment) {
   }
 }
 
-LineNumber typo_line() { return g_symbols.typo_line; }
-
 // An open handle is closed first: what it buffered reaches its file now,
 // and its streams are not left alive without a handle.
 void release_handle(Symbol* s) {
@@ -373,17 +371,16 @@ void typo_check(int first, int last) {
   if (!table->buckets) return;
   if (first < 0) first = 0;
   if (last > table->max) last = table->max;
-  LineNumber (*saved)() = g_diag.statement_line;
   for (int bucket = first; bucket <= last; ++bucket) {
     for (HashEntry* e = table->buckets[bucket]; e; e = e->next) {
       Symbol* s = body_of(e->value);
       if (!s || (e->value->string_flags & kUsedMore)) continue;
       // The warning shows the line where the name was first seen.
-      g_symbols.typo_line = s->first_line;
-      g_diag.statement_line = typo_line;
+      g_diag.line_fixed = true;
+      g_diag.fixed_line = s->first_line;
       std::string_view name = symbol_name(s);
       emit_warning("Possible typo: \"%.*s\"", static_cast<int>(name.size()), name.data());
-      g_diag.statement_line = saved;
+      g_diag.line_fixed = false;
     }
   }
 }

@@ -37,6 +37,10 @@ struct DiagState {
   // handle last read comes from g_magic.last_read.)
   std::string_view (*statement_file)() = nullptr;  // script file of the current statement
   LineNumber (*statement_line)() = nullptr;        // its line, 0 while none
+  // While set, messages show fixed_line instead (the typo check reports
+  // the line where a name was first seen).
+  bool line_fixed = false;
+  LineNumber fixed_line = 0;
   // Code running inside eval catches fatal errors; set by the eval operator.
   int in_eval = 0;
   // Unwinds a fatal error inside eval: stores the message in $@, pops the
@@ -398,7 +402,6 @@ struct SymbolState {
   SymbolTable* current_package = nullptr;
   bool all_symbols = false;                // eval, require, format or do FILE seen
   std::int32_t generated = 0;              // _GEN_%d counter
-  LineNumber typo_line = 0;                // the line typo_check is reporting
   // The main `_` symbol, cached for the per-line paths (a body never
   // moves); valid while main_table is the table it was found in.
   Symbol* underscore = nullptr;
