@@ -26,7 +26,7 @@
 #include "exec/exec.h"
 #include "io/io.h"
 #include "parser/parser.h"
-#include "regex/regex.h"
+#include "regex/pattern_ops.h"
 #include "platform/platform.h"
 #include "values/values.h"
 

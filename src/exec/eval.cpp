@@ -27,7 +27,7 @@
 #include "lexer/interp.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
-#include "regex/regex.h"
+#include "regex/pattern_ops.h"
 #include "values/values.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "parser/parser_internal.h"
+#include "regex/pattern_ops.h"
 #include "regex/regex.h"
 #include "values/values.h"
 
