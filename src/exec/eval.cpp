@@ -24,6 +24,7 @@
 
 #include "driver/driver.h"
 #include "exec/exec.h"
+#include "exec/ops.h"
 #include "lexer/interp.h"
 #include "parser/parser.h"
 #include "platform/platform.h"

@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "exec/exec.h"
+#include "exec/ops.h"
 #include "io/io.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
