@@ -162,6 +162,10 @@ Count do_line_input(EvalFrame& f, const ExprArg& a);
 // of slot 1, or the symbol named by the first value, or the op's default.
 Count do_select(EvalFrame& f);    // the old default output's full name; a slot selects anew
 Count do_print(EvalFrame& f);     // PRINT and PRINTF: 1 or 0
+// print (with $, and $\) or printf of the values at stack indices
+// first..last on the stream; true when every write succeeded. `node` is the
+// PRINT or PRINTF node (null prints).
+bool print_list(ExprNode* node, IoStream* f, Count first, Count last);
 Count do_open(EvalFrame& f);      // 1 (and $. of the handle reset) or undef
 Count do_close(EvalFrame& f);     // "1" or ""; no slot: the default output
 Count do_eof(EvalFrame& f);       // no slot: the last handle read; eof(): the end of <>
@@ -170,7 +174,7 @@ Count do_seek(EvalFrame& f);
 Count do_getc(EvalFrame& f);      // default STDIN; getc(): the ARGV handle
 Count do_fileno(EvalFrame& f);
 Count do_binmode(EvalFrame& f);   // "1" for a handle with a stream, else undef
-Count do_control(EvalFrame& f);   // FCNTL and SYSIOCTL: undef, "0 but true" or the number
+Count do_control(EvalFrame& f);   // FCNTL (refused) and SYSIOCTL: undef, "0 but true" or the number
 // READ, SYSREAD and RECV: a negative length or offset is undef with EINVAL;
 // bytes between the buffer's old end and the offset are zero filled.
 Count do_read(EvalFrame& f);

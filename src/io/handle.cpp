@@ -1,8 +1,8 @@
 // io/handle.cpp: file handles: opening a handle from an open specification
 // (files in every mode, the standard streams, duplicated descriptors, the
 // entry points of command pipes), the walk of `<>` over @ARGV with in-place
-// editing, close, end-of-file, tell, seek, device control, and printing
-// values and lists with the output separators.
+// editing, close, end-of-file, tell, seek, device control, and printing one
+// value (with $# for numbers).
 //
 // Invariants kept here:
 // - `in_stream` says whether a handle is open; `out_stream` exists only for
@@ -30,9 +30,7 @@
 #include <string>
 #include <string_view>
 
-#include "exec/exec.h"
 #include "io/io.h"
-#include "parser/parser.h"
 #include "platform/platform.h"
 #include "values/values.h"
 
@@ -813,13 +811,12 @@ bool io_seek(Symbol* s, std::int32_t position, int whence) {
   return descriptor_seek(f->fd, offset, whence) >= 0;
 }
 
-std::int32_t io_control(Op op, Symbol* s, std::int32_t function, ScalarValue* argument) {
+std::int32_t io_control(Symbol* s, std::int32_t function, ScalarValue* argument) {
   IoHandle* io = s ? s->io_slot : nullptr;
   if (!io || !io->in_stream) {
     plat_set_error(EBADF);
     return -1;
   }
-  if (op == Op::FCNTL) fatal_error("fcntl is not implemented");
   bool buffer = argument && ((argument->string_flags & string_flag::kValid) || !argument->number_valid);
   if (buffer) {
     if (!(argument->string_flags & string_flag::kValid)) scalar_set_bytes(argument, "", 0);
@@ -878,29 +875,6 @@ bool io_print_value(ScalarValue* v, IoStream* f) {
   }
   std::string_view text = scalar_view(v);
   if (!text.empty() && !io_write(f, text.data(), text.size())) return false;
-  return !f->error;
-}
-
-bool io_print_list(ExprNode* node, IoStream* f, Count first, Count last) {
-  if (!f) {
-    warn_if(g_diag.warnings, "print to unopened file");
-    plat_set_error(EBADF);
-    return false;
-  }
-  if (node && node_op(node) == Op::PRINTF) {
-    if (!g_handles.format_values) fatal_error("Unsupported operator PRINTF");
-    ScalarValue* target = node_result(node);
-    g_handles.format_values(target, first, last);
-    return io_print_value(target, f);
-  }
-  for (std::int32_t i = first; i <= last; ++i) {
-    if (i > first && g_magic.field_separator_length &&
-        !io_write(f, g_magic.field_separator, g_magic.field_separator_length))
-      return false;
-    if (!io_print_value(stack_get(static_cast<Count>(i)), f)) return false;
-  }
-  if (g_magic.record_separator_length && !io_write(f, g_magic.record_separator, g_magic.record_separator_length))
-    return false;
   return !f->error;
 }
 
