@@ -24,8 +24,8 @@
 
 #include "driver/driver.h"
 #include "exec/exec.h"
+#include "lexer/lexer.h"
 #include "exec/ops.h"
-#include "lexer/interp.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
 #include "regex/pattern_ops.h"

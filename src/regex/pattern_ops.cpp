@@ -39,9 +39,7 @@
 
 #include "driver/driver.h"
 #include "exec/exec.h"
-#include "lexer/interp.h"
 #include "lexer/lexer.h"
-#include "lexer/scan.h"
 #include "parser/parser.h"
 #include "regex/regex.h"
 #include "values/values.h"

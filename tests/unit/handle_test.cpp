@@ -30,7 +30,6 @@
 #include "exec/exec.h"
 #include "exec/ops.h"
 #include "io/io.h"
-#include "lexer/interp.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
