@@ -540,53 +540,6 @@ void set_argv_name(Symbol* argv, ScalarValue* name) {
 }
 
 // ---------------------------------------------------------------------------
-// Backup names: the 8.3 rules on the last path component.
-
-// Replaces the character that covers byte i of text (two bytes for a
-// Shift-JIS pair) by c.
-void replace_character(std::string& text, std::size_t i, char c) {
-  std::size_t from = i;
-  std::size_t length = 1;
-  int position = sjis_position(text.c_str(), text.c_str() + i);
-  if (position == 2) {
-    from = i - 1;
-    length = 2;
-  } else if (position == 1 && i + 1 < text.size()) {
-    length = 2;
-  }
-  text.replace(from, length, 1, c);
-}
-
-std::string backup_text(std::string_view name, std::string_view e) {
-  std::size_t slash = name.rfind('/');
-  std::string directory(slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1));
-  std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  std::size_t dot = leaf.find('.');
-  std::string base(dot == std::string_view::npos ? leaf : leaf.substr(0, dot));
-  std::string extension(dot == std::string_view::npos ? std::string_view(".") : leaf.substr(dot));
-  auto fallback = [&] { return directory + base + (extension == ".$$$" ? ".~~~" : ".$$$"); };
-  if (!e.empty() && e[0] == '.') {
-    if (e != extension) return directory + base + std::string(e);
-    return fallback();
-  }
-  if (e.size() != 1) return fallback();
-  char c = e[0];
-  if (extension.size() < 4) return directory + base + extension + c;
-  if (base.size() < 8) return directory + base + c + extension;
-  std::size_t last = extension.size() - 1;
-  if (sjis_position(extension.c_str(), extension.c_str() + last) == 2) --last;
-  if (extension[last] != c) {
-    replace_character(extension, last, c);
-    return directory + base + extension;
-  }
-  if (base[7] != c) {
-    replace_character(base, 7, c);
-    return directory + base + extension;
-  }
-  return fallback();
-}
-
-// ---------------------------------------------------------------------------
 // Device control: the device information and readiness the interpreter can
 // answer from the descriptor; nothing is passed on to the system's ioctl.
 
@@ -911,9 +864,13 @@ void io_flush_handles() {
   }
 }
 
+// The backup of NAME is NAME with the extension after it: Linux names have
+// no 8.3 limit, and a rule that made one backup name of several files
+// (notes.txt and notes.csv both notes.bak) would lose originals.
 void backup_name(ScalarValue* name, const char* extension) {
   std::string_view text = scalar_view(name);
   if (text.size() > 1000) fatal_error("Cannot do inplace edit on long filename (%d characters)", static_cast<int>(text.size()));
-  std::string backup = backup_text(text, extension ? extension : "");
+  std::string backup(text);
+  backup += extension ? extension : "";
   scalar_set_bytes(name, backup.data(), static_cast<std::uint32_t>(backup.size()));
 }

@@ -155,6 +155,6 @@ bool io_print_list(ExprNode* node, IoStream* f, Count first, Count last);
 void io_flush_handles();
 // Writes bytes to a stream, first leaving read mode on a read-write one.
 bool io_write(IoStream* f, const char* bytes, std::size_t n);
-// Replaces the name's text by its in-place backup name (8.3 rules on the
-// last path component).
+// Replaces the name's text by its in-place backup name: the whole name
+// with the extension appended.
 void backup_name(ScalarValue* name, const char* extension);
