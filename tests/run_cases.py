@@ -228,7 +228,7 @@ def add_section(case, header, line, content):
     elif kind == 'keep-temp':
         case.keep_temp = True
     elif kind == 'stdout-to':
-        if params[0] != b'closed' and not params[0].startswith(b'/'):
+        if params[0] != b'closed' and not params[0].startswith((b'/', b'{SCRATCH}/')):
             raise ParseError(line, '"--- stdout-to" takes an absolute path or "closed"')
         case.stdout_to = params[0]
     elif kind == 'signal':
@@ -330,7 +330,7 @@ def run_child(argv, cwd, env, stdin, tty, timeout, stdout_to=None, sig=None, clo
         before_exec = close_standard_output
     elif stdout_to is not None:
         try:
-            stdout_fd = stdout_arg = os.open(stdout_to, os.O_WRONLY)
+            stdout_fd = stdout_arg = os.open(stdout_to, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
         except OSError as err:
             return Result(error=f'cannot open {os.fsdecode(stdout_to)}: {err.strerror}')
     try:
@@ -569,8 +569,9 @@ def run_case(case, opts):
         if opts.check_oracles:
             result = run_child(argv, scratch, env, case.stdin, case.tty, opts.timeout)
         else:
+            stdout_to = substitute(case.stdout_to, places) if case.stdout_to else None
             result = run_child(argv, scratch, env, case.stdin, case.tty, opts.timeout,
-                               case.stdout_to, case.signal, case.close_stdin)
+                               stdout_to, case.signal, case.close_stdin)
         if result.error:
             problems.append(result.error)
         elif result.timed_out:

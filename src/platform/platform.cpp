@@ -65,6 +65,19 @@ int plat_fstat(int fd, struct stat* status) { return failed(::fstat(fd, status))
 int plat_chdir(const char* path) { return failed(::chdir(path)); }
 int plat_unlink(const char* path) { return failed(::unlink(path)); }
 
+void plat_hold_standard_descriptors() {
+  int saved = errno;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int held = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+  errno = saved;
+}
+
 bool plat_is_terminal(int fd) {
   int saved = errno;
   bool yes = ::isatty(fd) == 1;

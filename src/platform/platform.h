@@ -44,6 +44,12 @@ int plat_unlink(const char* path);
 // Returns only when that failed, with the error number set.
 int plat_exec(const char* path, char* const argv[]);
 
+// A standard descriptor (0, 1, 2) the process was started without is held
+// by /dev/null opened the other way round: using it fails with EBADF as a
+// closed one would, and no file the script opens can take its number (so
+// output for standard output never lands in that file).
+void plat_hold_standard_descriptors();
+
 // Probes: never change the error number.
 bool plat_is_terminal(int fd);
 bool plat_is_directory(const char* path);

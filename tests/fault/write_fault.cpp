@@ -3,9 +3,9 @@
 // SKUA_FAULT_WRITE_LIMIT=N in the environment, writes to regular files pass
 // the first N bytes (counted over every file of the process) and then fail
 // with ENOSPC; the write that reaches the limit is cut short, as on a real
-// full disk. Pipes, terminals and devices are not touched, so standard
-// error (and a captured standard output) still carry the messages. Without
-// the variable every write goes through unchanged.
+// full disk. Standard error, pipes, terminals and devices are not touched,
+// so the messages (and a captured standard output) still come through.
+// Without the variable every write goes through unchanged.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,7 +49,7 @@ bool regular_file(int fd) {
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t n) {
   Fault& f = fault();
-  if (f.limit < 0 || n == 0 || !regular_file(fd)) return f.real(fd, buffer, n);
+  if (f.limit < 0 || n == 0 || fd == 2 || !regular_file(fd)) return f.real(fd, buffer, n);
   if (f.used >= f.limit) {
     errno = ENOSPC;
     return -1;

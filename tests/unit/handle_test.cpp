@@ -56,6 +56,7 @@ class Handles : public ::testing::Test {
     g_diag.main_catches_exit = true;
     g_diag.in_eval = 0;
     g_magic.last_read = nullptr;
+    g_handles.lost_output = 0;
     plat_set_error(0);
   }
 
@@ -630,9 +631,10 @@ TEST_F(Handles, InPlaceInAReadOnlyDirectory) {
   EXPECT_FALSE(exists("ro/a.txt~"));
 }
 
-// A target that takes no more data: the original stays in the backup and
-// the failed close is reported.
-TEST_F(Handles, InPlaceOutputThatCannotBeWrittenKeepsTheBackup) {
+// A target that takes no more data: the original goes back under its name
+// (the backup is the original itself), the file is named, and the lost
+// output is noted for the exit status.
+TEST_F(Handles, InPlaceOutputThatCannotBeWrittenPutsTheOriginalBack) {
   // the limit lets the warning itself be written
   std::string text(300, 'x');
   write_file("big.txt", text + "\n");
@@ -645,8 +647,11 @@ TEST_F(Handles, InPlaceOutputThatCannotBeWrittenKeepsTheBackup) {
   std::string err = edit_in_place({"big.txt"}, ".bak");
   ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &saved));
   ::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ("Warning: unable to close filehandle ARGVOUT properly.\n", err);
-  EXPECT_EQ(text + "\n", read_file("big.txt.bak"));
+  EXPECT_EQ("Can't do inplace edit on big.txt: File too large.\n", err);
+  EXPECT_EQ(text + "\n", read_file("big.txt"));
+  EXPECT_FALSE(exists("big.txt.bak"));
+  EXPECT_EQ(EFBIG, g_handles.lost_output);
+  g_handles.lost_output = 0;
 }
 
 // ---------------------------------------------------------------------------
