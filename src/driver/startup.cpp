@@ -472,7 +472,7 @@ void startup_prepare(int argc, char** argv, char** envp) {
   for (int signal_number : {SIGINT, SIGFPE}) {
     struct sigaction current {};
     sigaction(signal_number, nullptr, &current);
-    if (current.sa_handler != SIG_IGN) plat_record_signal(signal_number);
+    if (current.sa_handler != SIG_IGN) plat_record_signal(signal_number, true);
   }
   // 2: arguments, environment, ids.
   g_driver.argc = argc;

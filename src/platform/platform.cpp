@@ -124,11 +124,14 @@ extern "C" void record_signal(int signal_number) {
   if (signal_number > 0 && signal_number < 65) {
     g_platform.pending[signal_number] = 1;
     g_platform.any_pending = 1;
+    if (g_platform.ends_program[signal_number]) g_platform.urgent = 1;
   }
 }
 }  // namespace
 
-void plat_record_signal(int signal_number) {
+void plat_record_signal(int signal_number, bool ends_program) {
+  if (signal_number <= 0 || signal_number >= 65) return;
+  g_platform.ends_program[signal_number] = ends_program ? 1 : 0;
   struct sigaction action {};
   action.sa_handler = record_signal;
   sigemptyset(&action.sa_mask);
@@ -136,8 +139,15 @@ void plat_record_signal(int signal_number) {
   sigaction(signal_number, &action, nullptr);
 }
 
-void plat_default_signal(int signal_number) { ::signal(signal_number, SIG_DFL); }
-void plat_ignore_signal(int signal_number) { ::signal(signal_number, SIG_IGN); }
+void plat_default_signal(int signal_number) {
+  if (signal_number > 0 && signal_number < 65) g_platform.ends_program[signal_number] = 0;
+  ::signal(signal_number, SIG_DFL);
+}
+
+void plat_ignore_signal(int signal_number) {
+  if (signal_number > 0 && signal_number < 65) g_platform.ends_program[signal_number] = 0;
+  ::signal(signal_number, SIG_IGN);
+}
 
 int plat_take_pending_signal() {
   if (!g_platform.any_pending) return 0;
@@ -147,6 +157,18 @@ int plat_take_pending_signal() {
     if (g_platform.pending[i]) {
       g_platform.pending[i] = 0;
       g_platform.any_pending = 1;  // others may still wait
+      return i;
+    }
+  }
+  return 0;
+}
+
+int plat_take_urgent_signal() {
+  // Cleared before the scan, as above.
+  g_platform.urgent = 0;
+  for (int i = 1; i < 65; ++i) {
+    if (g_platform.pending[i] && g_platform.ends_program[i]) {
+      g_platform.pending[i] = 0;
       return i;
     }
   }

@@ -519,6 +519,10 @@ extern SignalState g_signals;
 // status 1 while the script has set no handler.
 void signal_init();
 void signal_safe_point();
+// For code that reaches no safe point for a long time (the regex matcher),
+// when g_platform.urgent is set: a recorded signal without a script
+// handler ends the program now; a handler still waits for the safe point.
+void signal_end_if_urgent();
 int signal_number(const char* name);
 const char* signal_name(int entry);
 // The host's number for a table entry; 0 for a name the host lacks.
