@@ -309,6 +309,13 @@ IoStream* open_file(const char* name, Access access, bool plus) {
   }
   int fd = plat_open(name, flags, 0666);
   if (fd < 0) return nullptr;
+  // Linux opens a directory for reading; it is no file to read lines from
+  struct stat status;
+  if (access == Access::Read && !plus && plat_fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    plat_close(fd);
+    plat_set_error(EISDIR);
+    return nullptr;
+  }
   apply_close_on_exec(fd);
   return make_stream(fd, access == Access::Read || plus, access != Access::Read || plus);
 }
@@ -423,6 +430,11 @@ bool finish_open(IoHandle* io, const Kept& kept, IoStream* stream, char type, bo
 // The open text, trailing white space already removed.
 bool open_specification(Symbol* s, IoHandle* io, const std::string& text) {
   Kept kept = set_aside(s, io);
+  // The system would cut the name at a zero byte and open another file.
+  if (text.find('\0') != std::string::npos) {
+    plat_set_error(EINVAL);
+    return finish_open(io, kept, nullptr, ' ', false);
+  }
   const char* start = text.c_str();
   const char* t = start;
   std::size_t n = text.size();
@@ -736,7 +748,14 @@ bool io_open(Symbol* s, const char* specification, std::size_t n) {
   }
   std::string text(specification ? specification : "", specification ? n : 0);
   while (!text.empty() && is_space(static_cast<unsigned char>(text.back()))) text.pop_back();
-  return open_specification(s, symbol_io(s), text);
+  // A failed open always leaves an error number that says why; one that
+  // works leaves the old one unless a call made on the way failed.
+  int before = plat_error();
+  plat_set_error(0);
+  bool opened = open_specification(s, symbol_io(s), text);
+  if (!opened && plat_error() == 0) plat_set_error(EINVAL);
+  if (opened && plat_error() == 0) plat_set_error(before);
+  return opened;
 }
 
 IoStream* io_next_argv(Symbol* argv) {

@@ -288,9 +288,10 @@ TEST_F(Handles, DuplicatesOfHandlesAndDescriptors) {
 }
 
 TEST_F(Handles, PipedOpensFailWithoutCommandsAndPutTheKeptStreamBack) {
+  write_file("in.txt", "x\n");
   for (const char* spec : {"|sort", "| sort", "ls |", "ls|", "+|x"}) {
     plat_set_error(0);
-    ASSERT_TRUE(open("F", "<" + dir_));  // some open handle to lose
+    ASSERT_TRUE(open("F", "<in.txt"));  // some open handle to lose
     EXPECT_FALSE(open("F", spec)) << spec;
     EXPECT_EQ(ENOSYS, plat_error()) << spec;
     EXPECT_EQ(nullptr, handle("F")->io_slot->in_stream) << spec;
@@ -590,13 +591,14 @@ TEST_F(Handles, InPlaceFailuresLeaveTheInputUntouched) {
   write_file("a.txt", "a\n");
   ASSERT_EQ(0, ::mkdir("a.txt.bak", 0755));
   write_file("a.txt.bak/inside", "x");
-  // not a regular file
+  // a directory does not open; a device is not a regular file
   ASSERT_EQ(0, ::mkdir("sub.txt", 0755));
   write_file("ok.txt", "fine\n");
-  std::string err = edit_in_place({"a.txt", "sub.txt", "missing.txt", "ok.txt"}, ".bak");
+  std::string err = edit_in_place({"a.txt", "sub.txt", "/dev/null", "missing.txt", "ok.txt"}, ".bak");
   EXPECT_EQ(
       "Can't do inplace edit on a.txt: Is a directory.\n"
-      "Can't do inplace edit: sub.txt is not a regular file.\n"
+      "Can't open sub.txt: Is a directory\n"
+      "Can't do inplace edit: /dev/null is not a regular file.\n"
       "Can't open missing.txt: No such file or directory\n",
       err);
   EXPECT_EQ("a\n", read_file("a.txt"));

@@ -170,13 +170,15 @@ E original b
 --- file-after b.txt.bak
 original b
 === inplace_skips_what_is_not_a_regular_file
+# a directory does not even open; a device opens but is not edited
 --- dir sub
 --- file a.txt
 plain
 --- args
--w -i.bak -pe '$_ = "E " . $_;' sub a.txt
+-w -i.bak -pe '$_ = "E " . $_;' sub /dev/null a.txt
 --- stderr
-Can't do inplace edit: sub is not a regular file.
+Can't open sub: Is a directory
+Can't do inplace edit: /dev/null is not a regular file.
 --- file-after a.txt
 E plain
 --- file-after a.txt.bak
