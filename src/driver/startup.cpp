@@ -643,8 +643,13 @@ int skua_main(int argc, char** argv, char** envp) {
     status = done.status;
   }
   // Output that cannot be written out at the end is reported, and a run
-  // that lost output does not end with status 0.
-  int lost = io_finish();
-  if (lost && status == 0) status = (lost & 0xff) ? lost & 0xff : 255;
+  // that lost output does not end with status 0. An interrupt while the
+  // last output waits (a pipe nobody reads) still ends the program.
+  try {
+    int lost = io_finish();
+    if (lost && status == 0) status = (lost & 0xff) ? lost & 0xff : 255;
+  } catch (const ProgramExit& done) {
+    status = done.status;
+  }
   return status;
 }

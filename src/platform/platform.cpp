@@ -54,6 +54,10 @@ long plat_write(int fd, const void* buffer, std::size_t n) {
       return -1;
     }
     done += static_cast<std::size_t>(put);
+    // A signal that lands once part of the data is written (a full pipe)
+    // cuts the write short instead of failing it: it is handled before
+    // the rest waits again.
+    if (done < n && g_platform.any_pending && g_signal_safe_point) g_signal_safe_point();
   }
   return static_cast<long>(done);
 }
