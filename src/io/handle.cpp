@@ -207,7 +207,7 @@ void end_inplace_file(bool closed) {
   // original itself) takes its name back, replacing what was written; if
   // even that fails, what was written goes and the original stays in the
   // backup.
-  if (path_rename(edit.backup.c_str(), edit.name.c_str()) < 0) ::unlink(edit.name.c_str());
+  if (path_rename(edit.backup.c_str(), edit.name.c_str()) < 0) plat_unlink(edit.name.c_str());
   plat_set_error(reason);
   emit_warning("Can't do inplace edit on %s: %s", edit.name.c_str(), plat_error_text(reason));
   note_lost_output(reason);
@@ -958,15 +958,15 @@ bool io_print_list(ExprNode* node, IoStream* f, Count first, Count last) {
 }
 
 int io_finish() {
-  // the in-place file first: if it cannot be written out, its original
-  // goes back
+  // STDOUT first, as the C library's stream table has it
+  IoStream* out = g_io.standard_output;
+  if (out && out->fd >= 0 && !finish_stream(out)) report_unclosed(out);
+  // an in-place file that cannot be written out gets its original back
   if (g_inplace.output) close_handle(g_inplace.output, false);
   for (std::int32_t i = 0; i < g_handles.stream_count; ++i) {
     IoStream* s = g_handles.streams[i];
     if (s->writable && s->fd >= 0 && !finish_stream(s)) report_unclosed(s);
   }
-  IoStream* out = g_io.standard_output;
-  if (out && out->fd >= 0 && !finish_stream(out)) report_unclosed(out);
   return g_handles.lost_output;
 }
 

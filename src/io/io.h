@@ -162,8 +162,8 @@ bool io_print_value(ScalarValue* v, IoStream* f);
 bool io_print_list(ExprNode* node, IoStream* f, Count first, Count last);
 // Flushes the output of every stream opened for a handle.
 void io_flush_handles();
-// The program's end: every output still open (an in-place file first, then
-// the handles, then STDOUT) is written out and closed. A failure is
+// The program's end: every output still open (STDOUT, an in-place file,
+// the other handles) is written out and closed. A failure is
 // reported ("Warning: unable to close filehandle %s properly.", or the
 // in-place message when an original is put back). Returns the error number
 // of the first output lost without the script being told, else 0.
