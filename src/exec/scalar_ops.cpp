@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "exec/exec.h"
+#include "exec/ops.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "platform/platform.h"

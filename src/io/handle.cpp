@@ -1,8 +1,8 @@
 // io/handle.cpp: file handles: opening a handle from an open specification
 // (files in every mode, the standard streams, duplicated descriptors, the
 // entry points of command pipes), the walk of `<>` over @ARGV with in-place
-// editing, close, end-of-file, tell, seek, device control, and printing
-// values and lists with the output separators.
+// editing, close, end-of-file, tell, seek, device control, and printing one
+// value (with $# for numbers).
 //
 // Invariants kept here:
 // - `in_stream` says whether a handle is open; `out_stream` exists only for
@@ -17,11 +17,10 @@
 // - Descriptors above $^F are close-on-exec; those at or below it are
 //   inherited, and a reopened handle keeps such a descriptor.
 // - In-place editing never loses a file: the input becomes the backup by
-//   one rename (which replaces an old backup), and any failure on the way
-//   leaves the input under its own name.
+//   one rename (which replaces an old backup), any failure on the way
+//   leaves the input under its own name, and a new text that cannot be
+//   written out whole is replaced by the original again.
 #include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -30,9 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "exec/exec.h"
 #include "io/io.h"
-#include "parser/parser.h"
 #include "platform/platform.h"
 #include "values/values.h"
 
@@ -40,45 +37,8 @@ HandleState g_handles;
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Descriptor calls made for the script: a failure records the interpreter's
-// error number, as the platform layer's calls do.
-
-int recorded(int result) {
-  if (result < 0) plat_set_error(errno);
-  return result;
-}
-
-int descriptor_duplicate(int fd) { return recorded(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
-int descriptor_force_duplicate(int from, int to) { return recorded(::dup2(from, to)); }
-int path_rename(const char* from, const char* to) { return recorded(::rename(from, to)); }
-int descriptor_change_mode(int fd, mode_t mode) { return recorded(::fchmod(fd, mode)); }
-
-long descriptor_seek(int fd, long offset, int whence) {
-  off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
-  if (at < 0) plat_set_error(errno);
-  return static_cast<long>(at);
-}
-
-// A probe: whether a name exists, without touching the error number.
-bool path_status(const char* path, struct stat* status) {
-  int saved = errno;
-  bool found = ::stat(path, status) == 0;
-  errno = saved;
-  return found;
-}
-
 // $^F: descriptors above it do not survive into a child.
-void apply_close_on_exec(int fd) {
-  if (fd < 0) return;
-  int saved = errno;
-  int flags = ::fcntl(fd, F_GETFD);
-  if (flags >= 0) {
-    int wanted = fd > g_magic.max_system_fd ? (flags | FD_CLOEXEC) : (flags & ~FD_CLOEXEC);
-    if (wanted != flags) ::fcntl(fd, F_SETFD, wanted);
-  }
-  errno = saved;
-}
+void apply_close_on_exec(int fd) { plat_set_close_on_exec(fd, fd > g_magic.max_system_fd); }
 
 bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -130,7 +90,7 @@ std::int32_t read_ahead(const IoStream* s) {
 void leave_read_mode(IoStream* s) {
   if (!s->readable || !s->writable) return;
   std::int32_t ahead = read_ahead(s);
-  if (ahead > 0) descriptor_seek(s->fd, -static_cast<long>(ahead), SEEK_CUR);
+  if (ahead > 0) plat_seek(s->fd, -static_cast<long>(ahead), SEEK_CUR);
   s->position = s->count = 0;
   s->pushed_back = -1;
 }
@@ -167,6 +127,51 @@ bool close_stream(IoStream* s) {
 
 std::string_view handle_name(const Symbol* s) { return symbol_name(s); }
 
+// After a successful open: the streams carry the handle's name, for the
+// message of a close that fails at the program's end.
+bool named(bool opened, IoHandle* io, const Symbol* s) {
+  if (!opened) return false;
+  for (IoStream* f : {io->in_stream, io->out_stream})
+    if (f && !is_standard(f)) io_stream_set_name(f, handle_name(s));
+  return true;
+}
+
+// Output the script was never told it lost (a close on reopen, the
+// program's end, an in-place file put back): the first error number
+// makes the exit status.
+void note_lost_output(int error_number) {
+  if (!g_handles.lost_output) g_handles.lost_output = error_number ? error_number : EIO;
+}
+
+// ---------------------------------------------------------------------------
+// The in-place file being written: the input's name, the backup its
+// original went to, and the handle writing the new text. When that output
+// cannot be written out, the original goes back under its name.
+
+struct InplaceEdit {
+  std::string name;
+  std::string backup;
+  IoHandle* output = nullptr;
+};
+InplaceEdit g_inplace;
+
+// The in-place output has just been closed; `closed` says whether all of it
+// reached the file.
+void end_inplace_file(bool closed) {
+  InplaceEdit edit = std::move(g_inplace);
+  g_inplace = InplaceEdit{};
+  if (closed) return;
+  int reason = plat_error();
+  // Never a cut-short file where the original stood: the backup (the
+  // original itself) takes its name back, replacing what was written; if
+  // even that fails, what was written goes and the original stays in the
+  // backup.
+  if (plat_rename(edit.backup.c_str(), edit.name.c_str()) < 0) plat_unlink(edit.name.c_str());
+  plat_set_error(reason);
+  emit_warning("Can't do inplace edit on %s: %s", edit.name.c_str(), plat_error_text(reason));
+  note_lost_output(reason);
+}
+
 // The handle's streams are closed (a pipe through the command layer, its
 // status in *pipe_status). True when the input stream closed cleanly.
 bool close_streams(IoHandle* io, int* pipe_status) {
@@ -184,6 +189,27 @@ bool close_streams(IoHandle* io, int* pipe_status) {
   // what a separate output stream still held must reach its file too
   bool output_ok = !out || out == in || close_stream(out);
   return close_stream(in) && output_ok;
+}
+
+// close for a handle record (explicit: the line count starts again).
+bool close_handle(IoHandle* io, bool explicit_close) {
+  bool ok = false;
+  if (!io->in_stream) {
+    plat_set_error(EBADF);
+  } else if (io->type == '-') {
+    io->in_stream = io->out_stream = nullptr;
+    ok = true;
+  } else {
+    int status = 0;
+    bool pipe = io->type == '|' && g_handles.pipe_close;
+    bool edited = io == g_inplace.output;
+    ok = close_streams(io, &status);
+    if (pipe) g_diag.child_status = static_cast<std::uint32_t>(status);
+    if (edited) end_inplace_file(ok);
+  }
+  if (explicit_close) io->lines = 0;
+  io->type = ' ';
+  return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -206,7 +232,10 @@ Kept set_aside(Symbol* s, IoHandle* io) {
     io->out_stream = nullptr;
     return kept;
   }
-  if (io->type == '-') {
+  if (io == g_inplace.output) {
+    // an in-place file reopened by the script: it is finished first
+    end_inplace_file(close_streams(io, nullptr));
+  } else if (io->type == '-') {
     // the standard stream stays open
     io->in_stream = io->out_stream = nullptr;
   } else if (in->fd >= 0 && in->fd <= g_magic.max_system_fd) {
@@ -214,6 +243,7 @@ Kept set_aside(Symbol* s, IoHandle* io) {
     io->in_stream = io->out_stream = nullptr;
   } else if (!close_streams(io, nullptr)) {
     std::string_view name = handle_name(s);
+    note_lost_output(plat_error());
     emit_warning("Warning: unable to close filehandle %.*s properly.\n", static_cast<int>(name.size()), name.data());
   }
   return kept;
@@ -238,6 +268,13 @@ IoStream* open_file(const char* name, Access access, bool plus) {
   }
   int fd = plat_open(name, flags, 0666);
   if (fd < 0) return nullptr;
+  // Linux opens a directory for reading; it is no file to read lines from
+  struct stat status;
+  if (access == Access::Read && !plus && plat_fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    plat_close(fd);
+    plat_set_error(EISDIR);
+    return nullptr;
+  }
   apply_close_on_exec(fd);
   return make_stream(fd, access == Access::Read || plus, access != Access::Read || plus);
 }
@@ -280,7 +317,7 @@ IoStream* open_duplicate(const char* t, Access access, bool plus, char* type) {
     }
     if (from->type == 's') *type = 's';
   }
-  int copy = descriptor_duplicate(fd);
+  int copy = plat_duplicate(fd);
   if (copy < 0) return nullptr;
   apply_close_on_exec(copy);
   return make_stream(copy, access == Access::Read || plus, access != Access::Read || plus);
@@ -315,7 +352,7 @@ bool finish_open(IoHandle* io, const Kept& kept, IoStream* stream, char type, bo
       flush_stream(old);
     }
     if (stream->fd != old->fd) {
-      if (descriptor_force_duplicate(stream->fd, old->fd) < 0) {
+      if (plat_duplicate_to(stream->fd, old->fd) < 0) {
         if (!is_standard(stream)) close_stream(stream);
         io->in_stream = old;
         io->out_stream = kept.out && kept.out != old ? nullptr : kept.out;
@@ -335,7 +372,7 @@ bool finish_open(IoHandle* io, const Kept& kept, IoStream* stream, char type, bo
   if (writing && (type == 's' || (type == '>' && g_handles.status_valid && S_ISCHR(g_handles.status.st_mode)))) {
     // a second stream needs a descriptor of its own, or closing both would
     // close one descriptor twice
-    int copy = descriptor_duplicate(stream->fd);
+    int copy = plat_duplicate(stream->fd);
     if (copy < 0) {
       io->in_stream = io->out_stream = nullptr;
       if (stream != kept.in && !is_standard(stream)) close_stream(stream);
@@ -352,6 +389,11 @@ bool finish_open(IoHandle* io, const Kept& kept, IoStream* stream, char type, bo
 // The open text, trailing white space already removed.
 bool open_specification(Symbol* s, IoHandle* io, const std::string& text) {
   Kept kept = set_aside(s, io);
+  // The system would cut the name at a zero byte and open another file.
+  if (text.find('\0') != std::string::npos) {
+    plat_set_error(EINVAL);
+    return finish_open(io, kept, nullptr, ' ', false);
+  }
   const char* start = text.c_str();
   const char* t = start;
   std::size_t n = text.size();
@@ -425,18 +467,18 @@ bool open_specification(Symbol* s, IoHandle* io, const std::string& text) {
       }
     }
   }
-  return finish_open(io, kept, stream, type, writing);
+  return named(finish_open(io, kept, stream, type, writing), io, s);
 }
 
 // An @ARGV element that names an existing file is that file, read: a name
 // holding "|", ">", "&" or leading blanks neither runs a command nor writes.
 bool open_argument(Symbol* argv, const char* name, std::size_t n) {
   struct stat status;
-  if (std::strlen(name) == n && std::strcmp(name, "-") != 0 && path_status(name, &status)) {
+  if (std::strlen(name) == n && std::strcmp(name, "-") != 0 && plat_exists(name, &status)) {
     g_handles.opened_process = 1;
     IoHandle* io = symbol_io(argv);
     Kept kept = set_aside(argv, io);
-    return finish_open(io, kept, open_file(name, Access::Read, false), '<', false);
+    return named(finish_open(io, kept, open_file(name, Access::Read, false), '<', false), io, argv);
   }
   return io_open(argv, name, n);
 }
@@ -453,10 +495,10 @@ void warn_inplace(const char* name) {
 bool open_inplace_output(Symbol* out, const char* name, mode_t mode) {
   int fd = plat_open(name, O_WRONLY | O_CREAT | O_EXCL, static_cast<int>(mode));
   if (fd < 0) return false;
-  if (descriptor_change_mode(fd, mode) < 0) {
+  if (plat_fchmod(fd, mode) < 0) {
     int saved = plat_error();
     plat_close(fd);
-    ::unlink(name);
+    plat_unlink_quietly(name);
     plat_set_error(saved);
     return false;
   }
@@ -464,17 +506,22 @@ bool open_inplace_output(Symbol* out, const char* name, mode_t mode) {
   g_handles.opened_process = 1;
   IoHandle* io = symbol_io(out);
   Kept kept = set_aside(out, io);
-  return finish_open(io, kept, make_stream(fd, false, true), '>', true);
+  return named(finish_open(io, kept, make_stream(fd, false, true), '>', true), io, out);
 }
 
 Symbol* standard_output_symbol() { return symbol_lookup("STDOUT", lookup_flag::kCreate | lookup_flag::kUsedMore); }
 
-// The end of the list: the last output is closed; a failure to write it out
+// The end of the list: the last output is closed. An in-place file that
+// cannot be written out gets its original back; other output that is lost
 // is reported as for a reopen.
 void end_inplace(Symbol* out) {
   IoHandle* io = out->io_slot;
-  if (io && io->in_stream && !io_close(out, false)) {
-    emit_warning("Warning: unable to close filehandle %s properly.\n", "ARGVOUT");
+  if (io && io->in_stream) {
+    bool edited = io == g_inplace.output;
+    if (!io_close(out, false) && !edited) {
+      note_lost_output(plat_error());
+      emit_warning("Warning: unable to close filehandle %s properly.\n", "ARGVOUT");
+    }
   }
   g_magic.default_output = standard_output_symbol();
 }
@@ -499,17 +546,17 @@ bool start_inplace(Symbol* argv, Symbol* out, const char* name) {
   const char* backup_text = scalar_string(backup);
   struct stat existing;
   bool skipped = true;
-  if (path_status(backup_text, &existing) && existing.st_dev == input.st_dev && existing.st_ino == input.st_ino) {
+  if (plat_exists(backup_text, &existing) && existing.st_dev == input.st_dev && existing.st_ino == input.st_ino) {
     emit_warning("Can't do inplace edit: %s > 14 characters", backup_text);
     io_close(argv, false);
   } else {
     io_close(argv, false);
     // one rename: an old backup is replaced, or kept when the rename fails
-    if (path_rename(name, backup_text) < 0) {
+    if (plat_rename(name, backup_text) < 0) {
       warn_inplace(name);
     } else if (!open_argument(argv, backup_text, std::strlen(backup_text))) {
       warn_inplace(name);
-      path_rename(backup_text, name);
+      plat_rename(backup_text, name);
     } else {
       plat_set_error(0);
       if (!open_inplace_output(out, name, input.st_mode & 07777)) {
@@ -517,9 +564,10 @@ bool start_inplace(Symbol* argv, Symbol* out, const char* name) {
         warn_inplace(name);
         io_close(argv, false);
         // the input goes back under its name unless something took it
-        if (!taken) path_rename(backup_text, name);
+        if (!taken) plat_rename(backup_text, name);
       } else {
         g_magic.default_output = out;
+        g_inplace = InplaceEdit{name, backup_text, out->io_slot};
         skipped = false;
       }
     }
@@ -540,53 +588,6 @@ void set_argv_name(Symbol* argv, ScalarValue* name) {
 }
 
 // ---------------------------------------------------------------------------
-// Backup names: the 8.3 rules on the last path component.
-
-// Replaces the character that covers byte i of text (two bytes for a
-// Shift-JIS pair) by c.
-void replace_character(std::string& text, std::size_t i, char c) {
-  std::size_t from = i;
-  std::size_t length = 1;
-  int position = sjis_position(text.c_str(), text.c_str() + i);
-  if (position == 2) {
-    from = i - 1;
-    length = 2;
-  } else if (position == 1 && i + 1 < text.size()) {
-    length = 2;
-  }
-  text.replace(from, length, 1, c);
-}
-
-std::string backup_text(std::string_view name, std::string_view e) {
-  std::size_t slash = name.rfind('/');
-  std::string directory(slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1));
-  std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  std::size_t dot = leaf.find('.');
-  std::string base(dot == std::string_view::npos ? leaf : leaf.substr(0, dot));
-  std::string extension(dot == std::string_view::npos ? std::string_view(".") : leaf.substr(dot));
-  auto fallback = [&] { return directory + base + (extension == ".$$$" ? ".~~~" : ".$$$"); };
-  if (!e.empty() && e[0] == '.') {
-    if (e != extension) return directory + base + std::string(e);
-    return fallback();
-  }
-  if (e.size() != 1) return fallback();
-  char c = e[0];
-  if (extension.size() < 4) return directory + base + extension + c;
-  if (base.size() < 8) return directory + base + c + extension;
-  std::size_t last = extension.size() - 1;
-  if (sjis_position(extension.c_str(), extension.c_str() + last) == 2) --last;
-  if (extension[last] != c) {
-    replace_character(extension, last, c);
-    return directory + base + extension;
-  }
-  if (base[7] != c) {
-    replace_character(base, 7, c);
-    return directory + base + extension;
-  }
-  return fallback();
-}
-
-// ---------------------------------------------------------------------------
 // Device control: the device information and readiness the interpreter can
 // answer from the descriptor; nothing is passed on to the system's ioctl.
 
@@ -600,15 +601,9 @@ std::int32_t device_control(int fd, std::int32_t function) {
     }
     case 6:
     case 7: {
-      struct pollfd probe {};
-      probe.fd = fd;
-      probe.events = (function & 0x0F) == 6 ? POLLIN : POLLOUT;
-      int ready = ::poll(&probe, 1, 0);
-      if (ready < 0) {
-        plat_set_error(errno);
-        return -1;
-      }
-      return ready > 0 && (probe.revents & (probe.events | POLLHUP)) ? 0xFF : 0;
+      int ready = plat_ready(fd, (function & 0x0F) == 6);
+      if (ready < 0) return -1;
+      return ready ? 0xFF : 0;
     }
     default:
       plat_set_error(EINVAL);
@@ -617,6 +612,22 @@ std::int32_t device_control(int fd, std::int32_t function) {
 }
 
 void flush_at_exit() { io_flush_handles(); }
+
+// At the program's end: a stream's output is written out and its
+// descriptor closed, the record kept. True when nothing written was lost.
+bool finish_stream(IoStream* s) {
+  if (s->readable) {
+    leave_read_mode(s);
+    s->position = s->count = 0;
+  }
+  io_stream_close(s);
+  return s->write_error == 0;
+}
+
+void report_unclosed(const IoStream* s) {
+  note_lost_output(s->write_error);
+  emit_warning("Warning: unable to close filehandle %s properly.\n", s->name ? s->name : "");
+}
 
 }  // namespace
 
@@ -676,11 +687,20 @@ bool io_open(Symbol* s, const char* specification, std::size_t n) {
   }
   std::string text(specification ? specification : "", specification ? n : 0);
   while (!text.empty() && is_space(static_cast<unsigned char>(text.back()))) text.pop_back();
-  return open_specification(s, symbol_io(s), text);
+  // A failed open always leaves an error number that says why; one that
+  // works leaves the old one unless a call made on the way failed.
+  int before = plat_error();
+  plat_set_error(0);
+  bool opened = open_specification(s, symbol_io(s), text);
+  if (!opened && plat_error() == 0) plat_set_error(EINVAL);
+  if (opened && plat_error() == 0) plat_set_error(before);
+  return opened;
 }
 
 IoStream* io_next_argv(Symbol* argv) {
   Symbol* out = symbol_lookup("ARGVOUT", lookup_flag::kCreate | lookup_flag::kUsedMore);
+  // The file edited so far is finished before the next one starts.
+  if (g_inplace.output) close_handle(g_inplace.output, false);
   ArrayValue* list = symbol_array(argv)->array_slot;
   while (list->fill >= 0) {
     ScalarValue* element = array_shift(list);
@@ -717,21 +737,7 @@ bool io_close(Symbol* s, bool explicit_close) {
     plat_set_error(EBADF);
     return false;
   }
-  bool ok = false;
-  if (!io->in_stream) {
-    plat_set_error(EBADF);
-  } else if (io->type == '-') {
-    io->in_stream = io->out_stream = nullptr;
-    ok = true;
-  } else {
-    int status = 0;
-    bool pipe = io->type == '|' && g_handles.pipe_close;
-    ok = close_streams(io, &status);
-    if (pipe) g_diag.child_status = static_cast<std::uint32_t>(status);
-  }
-  if (explicit_close) io->lines = 0;
-  io->type = ' ';
-  return ok;
+  return close_handle(io, explicit_close);
 }
 
 bool io_eof(Symbol* s) {
@@ -765,18 +771,15 @@ std::int32_t io_tell(Symbol* s) {
   if (f->at_eof) {
     flush_stream(f);
     drop_input(f);
-    if (descriptor_seek(f->fd, 0, SEEK_END) < 0) return -1;
+    if (plat_seek(f->fd, 0, SEEK_END) < 0) return -1;
   }
-  long at = descriptor_seek(f->fd, 0, SEEK_CUR);
+  long at = plat_seek(f->fd, 0, SEEK_CUR);
   if (at < 0) return -1;
   if (f->readable) {
     at -= read_ahead(f);
   } else if (f->writable) {
     // appended output lands at the end, wherever the offset stands now
-    int saved = errno;
-    int flags = ::fcntl(f->fd, F_GETFL);
-    errno = saved;
-    if (flags >= 0 && (flags & O_APPEND)) at = descriptor_seek(f->fd, 0, SEEK_END);
+    if (plat_is_append(f->fd)) at = plat_seek(f->fd, 0, SEEK_END);
     if (at < 0) return -1;
     at += f->count;
   }
@@ -796,16 +799,15 @@ bool io_seek(Symbol* s, std::int32_t position, int whence) {
   if (io->out_stream && io->out_stream != f) io_stream_flush(io->out_stream);
   if (f->writable && !f->readable) io_stream_flush(f);
   drop_input(f);
-  return descriptor_seek(f->fd, offset, whence) >= 0;
+  return plat_seek(f->fd, offset, whence) >= 0;
 }
 
-std::int32_t io_control(Op op, Symbol* s, std::int32_t function, ScalarValue* argument) {
+std::int32_t io_control(Symbol* s, std::int32_t function, ScalarValue* argument) {
   IoHandle* io = s ? s->io_slot : nullptr;
   if (!io || !io->in_stream) {
     plat_set_error(EBADF);
     return -1;
   }
-  if (op == Op::FCNTL) fatal_error("fcntl is not implemented");
   bool buffer = argument && ((argument->string_flags & string_flag::kValid) || !argument->number_valid);
   if (buffer) {
     if (!(argument->string_flags & string_flag::kValid)) scalar_set_bytes(argument, "", 0);
@@ -867,27 +869,17 @@ bool io_print_value(ScalarValue* v, IoStream* f) {
   return !f->error;
 }
 
-bool io_print_list(ExprNode* node, IoStream* f, Count first, Count last) {
-  if (!f) {
-    warn_if(g_diag.warnings, "print to unopened file");
-    plat_set_error(EBADF);
-    return false;
+int io_finish() {
+  // STDOUT first, as the C library's stream table has it
+  IoStream* out = g_io.standard_output;
+  if (out && out->fd >= 0 && !finish_stream(out)) report_unclosed(out);
+  // an in-place file that cannot be written out gets its original back
+  if (g_inplace.output) close_handle(g_inplace.output, false);
+  for (std::int32_t i = 0; i < g_handles.stream_count; ++i) {
+    IoStream* s = g_handles.streams[i];
+    if (s->writable && s->fd >= 0 && !finish_stream(s)) report_unclosed(s);
   }
-  if (node && node_op(node) == Op::PRINTF) {
-    if (!g_handles.format_values) fatal_error("Unsupported operator PRINTF");
-    ScalarValue* target = node_result(node);
-    g_handles.format_values(target, first, last);
-    return io_print_value(target, f);
-  }
-  for (std::int32_t i = first; i <= last; ++i) {
-    if (i > first && g_magic.field_separator_length &&
-        !io_write(f, g_magic.field_separator, g_magic.field_separator_length))
-      return false;
-    if (!io_print_value(stack_get(static_cast<Count>(i)), f)) return false;
-  }
-  if (g_magic.record_separator_length && !io_write(f, g_magic.record_separator, g_magic.record_separator_length))
-    return false;
-  return !f->error;
+  return g_handles.lost_output;
 }
 
 void io_flush_handles() {
@@ -897,9 +889,13 @@ void io_flush_handles() {
   }
 }
 
+// The backup of NAME is NAME with the extension after it: Linux names have
+// no 8.3 limit, and a rule that made one backup name of several files
+// (notes.txt and notes.csv both notes.bak) would lose originals.
 void backup_name(ScalarValue* name, const char* extension) {
   std::string_view text = scalar_view(name);
   if (text.size() > 1000) fatal_error("Cannot do inplace edit on long filename (%d characters)", static_cast<int>(text.size()));
-  std::string backup = backup_text(text, extension ? extension : "");
+  std::string backup(text);
+  backup += extension ? extension : "";
   scalar_set_bytes(name, backup.data(), static_cast<std::uint32_t>(backup.size()));
 }

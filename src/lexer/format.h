@@ -1,7 +1,9 @@
 // lexer/format.h: the compiled form of a format: the chain of FormatLine
 // elements that the format reader builds from a format's picture lines while
 // the script is compiled, the values lines kept for parsing at first use,
-// the binding of a chain to a symbol's format slot, and freeing.
+// the binding of a chain to a symbol's format slot, and freeing. Private
+// to lexer/ until the output side of formats is built; the grammar binds a
+// chain with format_define (lexer/lexer.h).
 //
 // A picture line becomes one element per field plus a last element (kind
 // kNone) that carries the rest of the line, newline included. The chain runs
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lexer/lexer.h"
 #include "skua.h"
 
 namespace format_kind {
@@ -66,9 +69,6 @@ FormatLine* read_format();
 // gives each field its expression. Fatal errors for a count that does not
 // match the fields and for a ^ field without a scalar lvalue.
 void prepare_values(FormatLine* first);
-
-// Binds a chain to the symbol's format slot, freeing the format it had.
-void format_define(Symbol* symbol, FormatLine* lines);
 
 // Frees a chain: each element's expression, values scalar, literal text and
 // the element itself.

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "regex/pattern_ops.h"
 #include "regex/regex.h"
 #include "values/values.h"
 

@@ -5,6 +5,13 @@
 // leaves the match and its groups in the program - in a private copy of the
 // subject when the positions must outlive the caller's text.
 //
+// One file on purpose, although a long one: the walk, the choice of
+// candidate starts and the facts remembered of a program (start filter,
+// class tables, lone repeat) work on the one matcher record and call each
+// other on the hot path - a class table is asked for inside every repeat,
+// the start filter inside the candidate loop - where the compiler inlines
+// them only within one translation unit.
+//
 // Invariants kept here:
 // - Bytes are read only inside the text being searched (the subject from the
 //   search start to its end, or the folded copy of that stretch) and the one
@@ -30,6 +37,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/platform.h"
 #include "regex/regex.h"
 #include "regex/regex_internal.h"
 #include "values/values.h"
@@ -642,6 +650,10 @@ bool regex_match_node(const std::uint8_t* node) {
   // long subject would otherwise exhaust the stack. The shared depth guard
   // ends such a match with the interpreter's one message and status.
   MatchDepth guard;
+  // Every way a match can take long (backtracking, counted repeats) passes
+  // here; the one flag read keeps an interrupt without a handler from
+  // waiting for the match to end. Handlers run after the match, never in it.
+  if (g_platform.urgent) signal_end_if_urgent();
   MatcherState& m = g_matcher;
   RegexProgram* program = m.program;
   need(node, rx::kNodeHeader);

@@ -68,7 +68,8 @@ void emit_warning(const char* pattern, ...) __attribute__((format(printf, 1, 2))
 // A user's message (die, warn) with its exact bytes; the pattern is "%s".
 void emit_warning_text(std::string_view text);
 [[noreturn]] void fatal_error_text(std::string_view text);
-// Ends the program: flushes the standard streams and throws ProgramExit.
+// Ends the program: throws ProgramExit to main, which writes out what is
+// left (io_finish); without main, flushes the standard streams and exits.
 [[noreturn]] void exit_program(int status);
 // The status a fatal exit uses: the error number's low byte, else the
 // shifted child status's low byte, else 255.
@@ -169,8 +170,9 @@ struct ScalarValue {
   std::uint32_t references = 0;  // aliases beyond the owner; freeing drops one
 };
 
-// Frees the compiled argument list parked on an interpolation string. The
-// parser installs it; values never look inside the list.
+// Frees the compiled argument list parked on an interpolation string (the
+// parser's release_arg_list, a call up the layers installed at start-up);
+// values never look inside the list.
 extern void (*g_release_arg_list)(void* list);
 
 struct ValuesState {
@@ -555,6 +557,10 @@ extern SignalState g_signals;
 // ends the program for them with status 1 while the script has set no
 // handler.
 void signal_safe_point();
+// For code that reaches no safe point for a long time (the regex matcher),
+// when g_platform.urgent is set: a recorded signal without a script
+// handler ends the program now; a handler still waits for the safe point.
+void signal_end_if_urgent();
 int signal_number(const char* name);
 const char* signal_name(int entry);
 // The host's number for a table entry; 0 for a name the host lacks.

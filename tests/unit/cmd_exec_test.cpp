@@ -21,7 +21,6 @@
 #include "driver/driver.h"
 #include "exec/exec.h"
 #include "io/io.h"
-#include "lexer/interp.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
@@ -554,7 +553,7 @@ TEST_F(Executor, LoopStackGrows) {
 TEST_F(Executor, InterruptEndsTheProgramAtASafePoint) {
   struct sigaction previous {};
   sigaction(SIGINT, nullptr, &previous);
-  plat_record_signal(SIGINT);
+  plat_record_signal(SIGINT, true);
   Command* root = compile("$n = 0; $n++ while 1;");
   std::thread interrupter([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

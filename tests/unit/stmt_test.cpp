@@ -14,6 +14,7 @@
 #include "driver/driver.h"
 #include "io/io.h"
 #include "lexer/lexer.h"
+#include "lexer/format.h"
 #include "parser/parser.h"
 #include "regex/regex.h"
 #include "values/values.h"
