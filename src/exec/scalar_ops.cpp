@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "chars.h"
 #include "exec/exec.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
@@ -195,17 +196,15 @@ std::int32_t clamp(std::int32_t v, std::int32_t low, std::int32_t high) { return
 // ---------------------------------------------------------------------------
 // Conversions and the rest.
 
-bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // A string read as a decimal integer the way the 16-bit C library's atoi did:
 // leading blanks, a sign, digits; the value wraps at 16 bits.
 std::int16_t decimal16(std::string_view s) {
   std::size_t i = 0;
-  while (i < s.size() && is_blank(s[i])) ++i;
+  while (i < s.size() && is_space(s[i])) ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   std::uint16_t v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = static_cast<std::uint16_t>(v * 10u + static_cast<unsigned>(s[i] - '0'));
+  for (; i < s.size() && is_digit(s[i]); ++i) v = static_cast<std::uint16_t>(v * 10u + static_cast<unsigned>(s[i] - '0'));
   if (negative) v = static_cast<std::uint16_t>(0u - v);
   return static_cast<std::int16_t>(v);
 }
@@ -538,7 +537,7 @@ Count do_hex(EvalFrame& f) {
 
 Count do_oct(EvalFrame& f) {
   const char* p = scalar_string(operand_or_default(f));
-  while (is_blank(*p) || *p == '0') ++p;
+  while (is_space(*p) || *p == '0') ++p;
   std::uint32_t v = *p == 'x' ? scan_hex(p + 1, 99, nullptr) : scan_octal(p, 99, nullptr);
   return exit_number(f, unsigned_value(v));
 }

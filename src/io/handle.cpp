@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "chars.h"
 #include "exec/exec.h"
 #include "io/io.h"
 #include "parser/parser.h"
@@ -79,9 +80,6 @@ void apply_close_on_exec(int fd) {
   }
   errno = saved;
 }
-
-bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 void warn_if(bool condition, const char* text) {
   if (condition) emit_warning("%s", text);

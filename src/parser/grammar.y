@@ -26,6 +26,7 @@ struct CommandPair {
 #include <cstdio>
 #include <cstring>
 
+#include "chars.h"
 #include "driver/driver.h"
 #include "exec/exec.h"
 #include "regex/regex.h"
@@ -127,7 +128,7 @@ ExprNode* bareword_node(char* word) {
   if (g_diag.warnings) {
     bool lower = *word != '\0';
     for (const char* p = word; *p; ++p)
-      if (*p < 'a' || *p > 'z') lower = false;
+      if (!is_lower(*p)) lower = false;
     if (lower) emit_warning("\"%s\" may clash with future reserved word", word);
   }
   mem_free(word);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "chars.h"
 #include "io/io.h"
 #include "platform/platform.h"
 #include "values/values.h"
@@ -55,7 +56,7 @@ int group_of(std::string_view name) {
   if (name.empty() || name[0] < '1' || name[0] > '9') return -1;
   int n = 0;
   for (char c : name) {
-    if (c < '0' || c > '9') return -1;
+    if (!is_digit(c)) return -1;
     n = n * 10 + (c - '0');
     if (n > 0x7fff) return 0x7fff;
   }
@@ -232,10 +233,10 @@ void fetch_variable(ScalarValue* s, std::string_view name) {
 std::size_t conversion_length(const char* p, std::size_t n) {
   std::size_t i = 1;
   while (i < n && (p[i] == '-' || p[i] == '+' || p[i] == ' ' || p[i] == '#' || p[i] == '0')) ++i;
-  while (i < n && p[i] >= '0' && p[i] <= '9') ++i;
+  while (i < n && is_digit(p[i])) ++i;
   if (i < n && p[i] == '.') {
     ++i;
-    while (i < n && p[i] >= '0' && p[i] <= '9') ++i;
+    while (i < n && is_digit(p[i])) ++i;
   }
   if (i < n && (p[i] == 'e' || p[i] == 'E' || p[i] == 'f' || p[i] == 'g' || p[i] == 'G')) return i + 1;
   return 0;
