@@ -156,21 +156,38 @@ std::int32_t read_name(ScalarValue* text, std::int32_t sigil_at) {
   return after;
 }
 
+// The next "$" or "@" of a pattern text at or after i that is neither
+// escaped nor half of a double-byte character; n when there is none.
+std::int32_t next_sigil(const char* t, std::int32_t i, std::int32_t n) {
+  while (i < n) {
+    if (pair_at(t, i, n)) {
+      i += 2;
+    } else if (t[i] == '\\') {
+      i += escape_length(t, i, n);
+    } else if (t[i] == '$' || t[i] == '@') {
+      return i;
+    } else {
+      ++i;
+    }
+  }
+  return n;
+}
+
+// A "$" names a variable unless ")", "|" or the end follows it.
+bool names_scalar(const char* t, std::int32_t i, std::int32_t n) {
+  return t[i] == '$' && i + 1 < n && t[i + 1] != '|' && t[i + 1] != ')';
+}
+
 // Creates the symbols a pattern refers to: "$name" always, "@name" for the
 // arrays the run time fills itself.
 void create_pattern_symbols(ScalarValue* text) {
   const char* t = text->buffer;
   const std::int32_t n = text->length;
-  for (std::int32_t i = 0; i < n;) {
-    int c = static_cast<unsigned char>(t[i]);
-    if (pair_at(t, i, n)) {
-      i += 2;
-    } else if (c == '\\') {
-      i += escape_length(t, i, n);
-    } else if (c == '$' && i + 1 < n && t[i + 1] != '|' && t[i + 1] != ')') {
+  for (std::int32_t i = next_sigil(t, 0, n); i < n; i = next_sigil(t, i, n)) {
+    if (names_scalar(t, i, n)) {
       i = read_name(text, i);
       symbol_lookup(g_lex.name, lookup_flag::kCreate);
-    } else if (c == '@' && i + 1 < n) {
+    } else if (t[i] == '@' && i + 1 < n) {
       i = read_name(text, i);
       if (is_special_array(g_lex.name)) symbol_lookup(g_lex.name, lookup_flag::kCreate);
     } else {
@@ -179,25 +196,13 @@ void create_pattern_symbols(ScalarValue* text) {
   }
 }
 
-// Whether a pattern text refers to a variable: "$" before anything but
-// ")", "|" and the end, or any "@".
+// Whether a pattern text refers to a variable: a "$" that names one, or any
+// "@".
 bool pattern_has_variable(ScalarValue* text) {
   const char* t = text->buffer;
   const std::int32_t n = text->length;
-  for (std::int32_t i = 0; i < n;) {
-    int c = static_cast<unsigned char>(t[i]);
-    if (pair_at(t, i, n)) {
-      i += 2;
-      continue;
-    }
-    if (c == '\\') {
-      i += escape_length(t, i, n);
-      continue;
-    }
-    if (c == '@') return true;
-    if (c == '$' && i + 1 < n && t[i + 1] != ')' && t[i + 1] != '|') return true;
-    ++i;
-  }
+  for (std::int32_t i = next_sigil(t, 0, n); i < n; i = next_sigil(t, i + 1, n))
+    if (t[i] == '@' || names_scalar(t, i, n)) return true;
   return false;
 }
 
