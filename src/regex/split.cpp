@@ -106,12 +106,6 @@ struct BlankScanner {
   }
 };
 
-ScalarValue* value_of(const EvalFrame& f, int k) {
-  if (f.marks[k] <= f.marks[k - 1]) return &undefined_scalar;
-  ScalarValue* s = stack_get(f.marks[k]);
-  return s ? s : &undefined_scalar;
-}
-
 bool source_is(const RegexProgram* r, const char* text) {
   std::size_t n = std::strlen(text);
   return r->pattern_text && r->pattern_length == n && std::memcmp(r->pattern_text, text, n) == 0;
@@ -210,11 +204,11 @@ Count do_split(EvalFrame& f) {
   PatternOp* op = nullptr;
   if (node_count(f.node) >= 2 && arg_kind(node_arg(f.node, 2)) == ArgKind::SPAT) op = node_arg(f.node, 2).payload.pattern;
   if (!op) fatal_error("panic: do_split");
-  ScalarValue* subject = value_of(f, 1);
+  ScalarValue* subject = slot_last_value(f, 1);
   // The subject may be an element of the destination array, which the
   // first stored field replaces: it stays alive until the statement ends.
   if (!scalar_is_shared(subject)) scalar_free_later(scalar_ref(subject));
-  std::int32_t given = node_count(f.node) >= 3 ? arith_count16(scalar_number(value_of(f, 3))) : 0;
+  std::int32_t given = node_count(f.node) >= 3 ? arith_count16(scalar_number(slot_last_value(f, 3))) : 0;
   if (op->runtime) pattern_runtime_compile(op, f.top, true);
   RegexProgram* r = op->regex;
   if (!r) fatal_error("panic: do_split");

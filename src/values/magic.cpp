@@ -31,8 +31,6 @@ char* copy_text(char* old, std::string_view text) {
   return save_bytes(text.data(), static_cast<std::uint32_t>(text.size()));
 }
 
-bool is_defined(const ScalarValue* v) { return v && ((v->string_flags & kValid) || v->number_valid); }
-
 double integer_part(ScalarValue* v) { return std::trunc(scalar_number(v)); }
 
 ScalarValue* variable_of(const ScalarValue* record) {
@@ -347,7 +345,7 @@ void store_variable(ScalarValue* v, std::string_view name) {
       g_magic.max_system_fd = double_to_i16(integer_part(v));
       break;
     case '\x09':  // $^I
-      if (is_defined(v)) {
+      if (scalar_defined(v)) {
         g_magic.inplace_extension = copy_text(g_magic.inplace_extension, scalar_view(v));
       } else {
         mem_free(g_magic.inplace_extension);

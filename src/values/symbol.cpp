@@ -262,6 +262,10 @@ std::string_view symbol_name(const Symbol* s) {
   return {record->buffer, record->length};
 }
 
+bool symbol_is_main(const Symbol* s, std::string_view name) {
+  return s && s->package_slot == g_symbols.main_table && symbol_name(s) == name;
+}
+
 void symbol_full_name(ScalarValue* target, const Symbol* s) {
   if (!target || !s || !s->package_slot) return;
   const char* package = s->package_slot->package_name ? s->package_slot->package_name : "";
