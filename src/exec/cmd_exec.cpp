@@ -107,8 +107,8 @@ bool wants_list(const Activation& a) { return a.context == Context::List && (a.f
 // A short-cut's variable: the symbol's value, or the undefined scalar when
 // there is no symbol or it has no scalar.
 ScalarValue* variable_value(Symbol* s) {
-  ScalarValue* v = s ? symbol_value(s) : nullptr;
-  return v ? v : &undefined_scalar;
+  if (!s || !s->scalar_slot) return &undefined_scalar;
+  return symbol_value(s);
 }
 
 // The first n bytes agree (an empty text may have no bytes at all).

@@ -1062,11 +1062,6 @@ ScalarValue* stack_get(Count index) {
   return index >= 0 && index <= s->max ? s->items[index] : nullptr;
 }
 
-ScalarValue* value_at(Count index) {
-  ScalarValue* v = stack_get(index);
-  return v ? v : &undefined_scalar;
-}
-
 ScalarValue* slot_last_value(const EvalFrame& f, int k) {
   return f.marks[k] > f.marks[k - 1] ? value_at(f.marks[k]) : &undefined_scalar;
 }

@@ -840,8 +840,9 @@ void prepare_tentative(std::int32_t group_count) {
 }
 
 // Copies [from, from + length) into the folded buffer with "A" to "Z"
-// lowered; a pair is copied as it is.
-const char* fold_text(const char* from, std::int32_t length) {
+// lowered; a pair is copied as it is. Kept out of line: only /i needs it,
+// and inlined into regex_exec it made the unfolded search slower.
+[[gnu::noinline]] const char* fold_text(const char* from, std::int32_t length) {
   MatcherState& m = g_matcher;
   const auto needed = static_cast<std::uint32_t>(length) + 1;
   if (m.folded_size < needed) {
