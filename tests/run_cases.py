@@ -19,6 +19,8 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 # The source tree: `--- copy` sections name files relative to it.
 SOURCE_ROOT = os.fsencode(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -51,11 +53,17 @@ MODIFIERS = {
     'stdout': ('noeol', 'escaped', 'regex'), 'stderr': ('noeol', 'escaped', 'regex'),
     'status': (), 'file-after': ('noeol', 'escaped'), 'absent-after': (),
     'program': (), 'oracle': (), 'keep-temp': (),
+    'stdout-to': (), 'signal': ('close-stdin',),
 }
-PARAM_COUNT = {'file': 1, 'copy': 1, 'dir': 1, 'chmod': 2, 'file-after': 1, 'absent-after': 1, 'program': 1}
-EMPTY_KINDS = {'stdin-tty', 'dir', 'chmod', 'absent-after', 'program', 'keep-temp'}
+PARAM_COUNT = {'file': 1, 'copy': 1, 'dir': 1, 'chmod': 2, 'file-after': 1, 'absent-after': 1, 'program': 1,
+               'stdout-to': 1, 'signal': 1}
+EMPTY_KINDS = {'stdin-tty', 'dir', 'chmod', 'absent-after', 'program', 'keep-temp', 'stdout-to', 'signal'}
 ONCE_KINDS = {'args', 'stdin', 'stdin-tty', 'env', 'env-unset', 'stdout', 'stderr',
-              'status', 'program', 'oracle', 'keep-temp'}
+              'status', 'program', 'oracle', 'keep-temp', 'stdout-to', 'signal'}
+# How long the runner waits, once the program has said it is ready, before it
+# sends the signal of "--- signal" (so that the program is inside the call
+# that follows), and before it then closes standard input (close-stdin).
+SIGNAL_PAUSE = 0.3
 SIMPLE_ESCAPES = {b'n': b'\n', b'r': b'\r', b't': b'\t', b'0': b'\0', b'\\': b'\\'}
 
 
@@ -87,6 +95,9 @@ class Case:
     program: bytes = None
     oracle: bytes = None
     keep_temp: bool = False
+    stdout_to: bytes = None    # a path, or b'closed'
+    signal: int = None         # the signal of "--- signal"
+    close_stdin: bool = False
     seen: set = dataclasses.field(default_factory=set)
 
 
@@ -234,6 +245,17 @@ def add_section(case, header, line, content):
         case.oracle = content
     elif kind == 'keep-temp':
         case.keep_temp = True
+    elif kind == 'stdout-to':
+        if params[0] != b'closed' and not params[0].startswith((b'/', b'{SCRATCH}/')):
+            raise ParseError(line, '"--- stdout-to" takes an absolute path or "closed"')
+        case.stdout_to = params[0]
+    elif kind == 'signal':
+        name = params[0].decode('latin-1').upper()
+        try:
+            case.signal = signal.Signals['SIG' + name if not name.startswith('SIG') else name]
+        except KeyError:
+            raise ParseError(line, f'unknown signal {params[0]!r}')
+        case.close_stdin = 'close-stdin' in mods
 
 
 def parse_case(case, lines, begin, end):
@@ -250,6 +272,10 @@ def parse_case(case, lines, begin, end):
         add_section(case, lines[header], header + 1, b''.join(lines[header + 1:i]))
     if case.tty and case.stdin is not None:
         raise ParseError(case.line, '"--- stdin" and "--- stdin-tty" exclude each other')
+    if case.stdout_to is not None and 'stdout' in case.seen:
+        raise ParseError(case.line, '"--- stdout" and "--- stdout-to" exclude each other')
+    if case.signal is not None and case.tty:
+        raise ParseError(case.line, '"--- signal" and "--- stdin-tty" exclude each other')
 
 
 def parse_file(path, data):
@@ -297,20 +323,39 @@ def kill_group(pid):
         pass
 
 
-def run_child(argv, cwd, env, stdin, tty, timeout):
-    """Run argv in its own process group; on time-out the whole group dies."""
+def close_standard_output():
+    os.close(1)
+
+
+def run_child(argv, cwd, env, stdin, tty, timeout, stdout_to=None, sig=None, close_stdin=False):
+    """Run argv in its own process group; on time-out the whole group dies.
+    stdout_to: a path standard output is written to, or b'closed'.  sig: a
+    signal sent once the program has written a line to standard error (its
+    standard input is then a pipe held open)."""
     master = slave = None
     if tty:
         master, slave = pty.openpty()
         stdin_arg = slave
-    elif stdin is None:
+    elif stdin is None and sig is None:
         stdin_arg = subprocess.DEVNULL
     else:
         stdin_arg = subprocess.PIPE
+    stdout_arg = subprocess.PIPE
+    stdout_fd = None    # the descriptor opened for stdout_to
+    before_exec = None
+    if stdout_to == b'closed':
+        stdout_arg = None
+        before_exec = close_standard_output
+    elif stdout_to is not None:
+        try:
+            stdout_fd = stdout_arg = os.open(stdout_to, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        except OSError as err:
+            return Result(error=f'cannot open {os.fsdecode(stdout_to)}: {err.strerror}')
     try:
         proc = subprocess.Popen(argv, cwd=cwd, env=env,
-                                stdin=stdin_arg, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, start_new_session=True)
+                                stdin=stdin_arg, stdout=stdout_arg,
+                                stderr=subprocess.PIPE, start_new_session=True,
+                                preexec_fn=before_exec)
     except OSError as err:
         if master is not None:
             os.close(master)
@@ -318,21 +363,86 @@ def run_child(argv, cwd, env, stdin, tty, timeout):
     finally:
         if slave is not None:
             os.close(slave)
+        if stdout_fd is not None:
+            os.close(stdout_fd)
+    if sig is not None:
+        return signal_child(proc, stdin, timeout, sig, close_stdin)
     result = Result()
     try:
         result.stdout, result.stderr = proc.communicate(stdin, timeout=timeout)
+        result.stdout = result.stdout or b''
     except subprocess.TimeoutExpired:
         result.timed_out = 'the program exited, but a process it started kept its output open' \
             if proc.poll() is not None else 'timed out'
         kill_group(proc.pid)
         try:
             result.stdout, result.stderr = proc.communicate(timeout=timeout)
+            result.stdout = result.stdout or b''
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
     kill_group(proc.pid)    # background processes the case left running
     if master is not None:
         os.close(master)
+    result.status = proc.returncode
+    return result
+
+
+def signal_child(proc, stdin, timeout, sig, close_stdin):
+    """The "--- signal" run: standard input stays open (after its content, if
+    any); once the program has written a whole line to standard error, and a
+    pause, it gets the signal; with close_stdin its input is closed a pause
+    later.  Only the overall time-out bounds the run."""
+    result = Result()
+    collected = {'stdout': [], 'stderr': []}
+    ready = threading.Event()
+
+    def reader(stream, key):
+        while True:
+            chunk = os.read(stream.fileno(), 65536)
+            if not chunk:
+                break
+            collected[key].append(chunk)
+            if key == 'stderr' and b'\n' in chunk:
+                ready.set()
+        ready.set()
+
+    threads = [threading.Thread(target=reader, args=(stream, key), daemon=True)
+               for stream, key in ((proc.stdout, 'stdout'), (proc.stderr, 'stderr')) if stream]
+    for thread in threads:
+        thread.start()
+    deadline = time.monotonic() + timeout
+    try:
+        if stdin:
+            try:
+                proc.stdin.write(stdin)
+                proc.stdin.flush()
+            except BrokenPipeError:
+                pass
+        if ready.wait(timeout) and proc.poll() is None:
+            time.sleep(SIGNAL_PAUSE)
+            if proc.poll() is None:
+                os.kill(proc.pid, sig)
+            if close_stdin:
+                time.sleep(SIGNAL_PAUSE)
+                try:
+                    proc.stdin.close()
+                except BrokenPipeError:
+                    pass
+        proc.wait(max(0.0, deadline - time.monotonic()))
+    except subprocess.TimeoutExpired:
+        result.timed_out = 'timed out'
+    kill_group(proc.pid)
+    proc.wait()
+    if not proc.stdin.closed:
+        try:
+            proc.stdin.close()
+        except BrokenPipeError:
+            pass
+    for thread in threads:
+        thread.join(timeout)
+    result.stdout = b''.join(collected['stdout'])
+    result.stderr = b''.join(collected['stderr'])
     result.status = proc.returncode
     return result
 
@@ -449,7 +559,8 @@ def run_case(case, opts):
     """Run one case; returns the list of problems (empty when it passed)."""
     scratch = os.fsencode(os.path.realpath(tempfile.mkdtemp(prefix='skua-case-')))
     tmp = os.path.join(scratch, b'tmp')
-    places = {b'{SKUA}': opts.skua, b'{SCRATCH}': scratch, b'{TMP}': tmp}
+    places = {b'{SKUA}': opts.skua, b'{SKUADIR}': os.path.dirname(opts.skua),
+              b'{SCRATCH}': scratch, b'{TMP}': tmp}
     problems = []
     try:
         prepare_scratch(case, scratch)
@@ -480,7 +591,12 @@ def run_case(case, opts):
         if opts.verbose:
             print(f'  {case.name}: {command}')
 
-        result = run_child(argv, scratch, env, case.stdin, case.tty, opts.timeout)
+        if opts.check_oracles:
+            result = run_child(argv, scratch, env, case.stdin, case.tty, opts.timeout)
+        else:
+            stdout_to = substitute(case.stdout_to, places) if case.stdout_to else None
+            result = run_child(argv, scratch, env, case.stdin, case.tty, opts.timeout,
+                               stdout_to, case.signal, case.close_stdin)
         if result.error:
             problems.append(result.error)
         elif result.timed_out:

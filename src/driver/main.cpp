@@ -1,7 +1,14 @@
 // driver/main.cpp: the process entry point. The interpreter runs on a thread
 // with a large stack, so that deep but bounded recursion in scripts and
 // patterns never meets the host's default stack limit.
+//
+// A signal sent to the process goes to a thread that does not block it.
+// The first thread only waits in pthread_join, so it blocks every signal:
+// they all reach the interpreter's thread, where they cut a blocking read
+// short and are handled at its safe points. That thread starts with the
+// mask the process was given.
 #include <pthread.h>
+#include <signal.h>
 
 #include "driver/driver.h"
 
@@ -15,11 +22,13 @@ struct MainCall {
   int argc;
   char** argv;
   char** envp;
+  sigset_t mask;  // the mask the process started with
   int status;
 };
 
 void* interpreter_thread(void* data) {
   auto* call = static_cast<MainCall*>(data);
+  pthread_sigmask(SIG_SETMASK, &call->mask, nullptr);
   call->status = skua_main(call->argc, call->argv, call->envp);
   return nullptr;
 }
@@ -27,7 +36,12 @@ void* interpreter_thread(void* data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  MainCall call{argc, argv, environ, 0};
+  MainCall call{argc, argv, environ, {}, 0};
+  sigset_t all;
+  sigfillset(&all);
+  // Blocked before the thread is made, so no signal can land here in
+  // between; the thread inherits this mask and sets the saved one.
+  pthread_sigmask(SIG_BLOCK, &all, &call.mask);
   pthread_attr_t attributes;
   pthread_t thread;
   if (pthread_attr_init(&attributes) == 0 && pthread_attr_setstacksize(&attributes, kInterpreterStack) == 0 &&
@@ -35,5 +49,6 @@ int main(int argc, char** argv) {
     pthread_join(thread, nullptr);
     return call.status;
   }
+  pthread_sigmask(SIG_SETMASK, &call.mask, nullptr);
   return skua_main(argc, argv, environ);
 }

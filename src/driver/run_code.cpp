@@ -236,7 +236,7 @@ void close_if_still_open(IoStream* stream) {
 // (which the system would cut short), does not open.
 IoStream* open_for_reading(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
-    plat_set_error(ENOENT);
+    plat_set_error(EINVAL);
     return nullptr;
   }
   int fd = plat_open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
@@ -253,11 +253,14 @@ IoStream* open_for_reading(const std::string& path) {
 // Finds and opens the file of `name`: as given when it begins with "/" or
 // ".", else "<dir>/<name>" for each element of @INC in order. `path` gets
 // the name the file symbol takes: the name as given, or the path found
-// without a leading "./".
+// without a leading "./". When nothing opens, the error number is the
+// first that says more than "not there" (a directory, a file that may not
+// be read), so that a later element without the name does not hide it.
 IoStream* open_library_file(const std::string& name, std::string* path) {
   *path = name;
   if (!name.empty() && (name[0] == '/' || name[0] == '.')) return open_for_reading(name);
   Symbol* inc = symbol_array(symbol_lookup("INC", lookup_flag::kCreate));
+  int telling = 0;
   for (Count i = 0; inc->array_slot && i <= inc->array_slot->fill; ++i) {
     ScalarValue* element = inc->array_slot->items[i];
     std::string candidate(element ? scalar_view(element) : std::string_view());
@@ -267,7 +270,9 @@ IoStream* open_library_file(const std::string& name, std::string* path) {
       *path = candidate.compare(0, 2, "./") == 0 ? candidate.substr(2) : candidate;
       return stream;
     }
+    if (!telling && plat_error() != ENOENT && plat_error() != ENOTDIR) telling = plat_error();
   }
+  if (telling) plat_set_error(telling);
   return nullptr;
 }
 

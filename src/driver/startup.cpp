@@ -137,7 +137,9 @@ const char* line_ending_switch(const char* s) {
 
 // The -e file: created at the first -e in the temporary directory with an
 // exclusive, unguessable name and unlinked at once, so no exit path leaves
-// it behind; the descriptor is read back as the script.
+// it behind; the descriptor is read back as the script. A line that cannot
+// be written whole (a full disk) stops here: a script cut short must never
+// run.
 void write_e_line(const char* text) {
   if (g_driver.e_file < 0) {
     std::string path;
@@ -147,8 +149,8 @@ void write_e_line(const char* text) {
     g_driver.e_file = fd;
     g_driver.e_file_path = path;
   }
-  if (text) plat_write(g_driver.e_file, text, std::strlen(text));
-  plat_write(g_driver.e_file, "\n", 1);
+  if ((text && plat_write(g_driver.e_file, text, std::strlen(text)) < 0) || plat_write(g_driver.e_file, "\n", 1) < 0)
+    fatal_error("Cannot open temporary file");
 }
 
 void add_include_dir(const char* dir) {
@@ -470,7 +472,7 @@ void startup_prepare(int argc, char** argv, char** envp) {
   for (int signal_number : {SIGINT, SIGFPE}) {
     struct sigaction current {};
     sigaction(signal_number, nullptr, &current);
-    if (current.sa_handler != SIG_IGN) plat_record_signal(signal_number);
+    if (current.sa_handler != SIG_IGN) plat_record_signal(signal_number, true);
   }
   // 2: arguments, environment, ids.
   g_driver.argc = argc;
@@ -628,17 +630,26 @@ const char* process_switch(const char* s, bool from_hashbang) {
 }
 
 int skua_main(int argc, char** argv, char** envp) {
+  plat_hold_standard_descriptors();
   plat_set_error(0);
   std::set_new_handler(mem_out_of_memory);
   scalar_init();
   io_init_standard_streams();
   g_diag.main_catches_exit = true;
+  int status = 0;
   try {
     run(argc, argv, envp);
   } catch (const ProgramExit& done) {
-    io_flush_all();
-    return done.status;
+    status = done.status;
   }
-  io_flush_all();
-  return 0;
+  // Output that cannot be written out at the end is reported, and a run
+  // that lost output does not end with status 0. An interrupt while the
+  // last output waits (a pipe nobody reads) still ends the program.
+  try {
+    int lost = io_finish();
+    if (lost && status == 0) status = (lost & 0xff) ? lost & 0xff : 255;
+  } catch (const ProgramExit& done) {
+    status = done.status;
+  }
+  return status;
 }

@@ -17,8 +17,9 @@
 // - Descriptors above $^F are close-on-exec; those at or below it are
 //   inherited, and a reopened handle keeps such a descriptor.
 // - In-place editing never loses a file: the input becomes the backup by
-//   one rename (which replaces an old backup), and any failure on the way
-//   leaves the input under its own name.
+//   one rename (which replaces an old backup), any failure on the way
+//   leaves the input under its own name, and a new text that cannot be
+//   written out whole is replaced by the original again.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -165,6 +166,51 @@ bool close_stream(IoStream* s) {
 
 std::string_view handle_name(const Symbol* s) { return symbol_name(s); }
 
+// After a successful open: the streams carry the handle's name, for the
+// message of a close that fails at the program's end.
+bool named(bool opened, IoHandle* io, const Symbol* s) {
+  if (!opened) return false;
+  for (IoStream* f : {io->in_stream, io->out_stream})
+    if (f && !is_standard(f)) io_stream_set_name(f, handle_name(s));
+  return true;
+}
+
+// Output the script was never told it lost (a close on reopen, the
+// program's end, an in-place file put back): the first error number
+// makes the exit status.
+void note_lost_output(int error_number) {
+  if (!g_handles.lost_output) g_handles.lost_output = error_number ? error_number : EIO;
+}
+
+// ---------------------------------------------------------------------------
+// The in-place file being written: the input's name, the backup its
+// original went to, and the handle writing the new text. When that output
+// cannot be written out, the original goes back under its name.
+
+struct InplaceEdit {
+  std::string name;
+  std::string backup;
+  IoHandle* output = nullptr;
+};
+InplaceEdit g_inplace;
+
+// The in-place output has just been closed; `closed` says whether all of it
+// reached the file.
+void end_inplace_file(bool closed) {
+  InplaceEdit edit = std::move(g_inplace);
+  g_inplace = InplaceEdit{};
+  if (closed) return;
+  int reason = plat_error();
+  // Never a cut-short file where the original stood: the backup (the
+  // original itself) takes its name back, replacing what was written; if
+  // even that fails, what was written goes and the original stays in the
+  // backup.
+  if (path_rename(edit.backup.c_str(), edit.name.c_str()) < 0) plat_unlink(edit.name.c_str());
+  plat_set_error(reason);
+  emit_warning("Can't do inplace edit on %s: %s", edit.name.c_str(), plat_error_text(reason));
+  note_lost_output(reason);
+}
+
 // The handle's streams are closed (a pipe through the command layer, its
 // status in *pipe_status). True when the input stream closed cleanly.
 bool close_streams(IoHandle* io, int* pipe_status) {
@@ -182,6 +228,27 @@ bool close_streams(IoHandle* io, int* pipe_status) {
   // what a separate output stream still held must reach its file too
   bool output_ok = !out || out == in || close_stream(out);
   return close_stream(in) && output_ok;
+}
+
+// close for a handle record (explicit: the line count starts again).
+bool close_handle(IoHandle* io, bool explicit_close) {
+  bool ok = false;
+  if (!io->in_stream) {
+    plat_set_error(EBADF);
+  } else if (io->type == '-') {
+    io->in_stream = io->out_stream = nullptr;
+    ok = true;
+  } else {
+    int status = 0;
+    bool pipe = io->type == '|' && g_handles.pipe_close;
+    bool edited = io == g_inplace.output;
+    ok = close_streams(io, &status);
+    if (pipe) g_diag.child_status = static_cast<std::uint32_t>(status);
+    if (edited) end_inplace_file(ok);
+  }
+  if (explicit_close) io->lines = 0;
+  io->type = ' ';
+  return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -204,7 +271,10 @@ Kept set_aside(Symbol* s, IoHandle* io) {
     io->out_stream = nullptr;
     return kept;
   }
-  if (io->type == '-') {
+  if (io == g_inplace.output) {
+    // an in-place file reopened by the script: it is finished first
+    end_inplace_file(close_streams(io, nullptr));
+  } else if (io->type == '-') {
     // the standard stream stays open
     io->in_stream = io->out_stream = nullptr;
   } else if (in->fd >= 0 && in->fd <= g_magic.max_system_fd) {
@@ -212,6 +282,7 @@ Kept set_aside(Symbol* s, IoHandle* io) {
     io->in_stream = io->out_stream = nullptr;
   } else if (!close_streams(io, nullptr)) {
     std::string_view name = handle_name(s);
+    note_lost_output(plat_error());
     emit_warning("Warning: unable to close filehandle %.*s properly.\n", static_cast<int>(name.size()), name.data());
   }
   return kept;
@@ -236,6 +307,13 @@ IoStream* open_file(const char* name, Access access, bool plus) {
   }
   int fd = plat_open(name, flags, 0666);
   if (fd < 0) return nullptr;
+  // Linux opens a directory for reading; it is no file to read lines from
+  struct stat status;
+  if (access == Access::Read && !plus && plat_fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    plat_close(fd);
+    plat_set_error(EISDIR);
+    return nullptr;
+  }
   apply_close_on_exec(fd);
   return make_stream(fd, access == Access::Read || plus, access != Access::Read || plus);
 }
@@ -350,6 +428,11 @@ bool finish_open(IoHandle* io, const Kept& kept, IoStream* stream, char type, bo
 // The open text, trailing white space already removed.
 bool open_specification(Symbol* s, IoHandle* io, const std::string& text) {
   Kept kept = set_aside(s, io);
+  // The system would cut the name at a zero byte and open another file.
+  if (text.find('\0') != std::string::npos) {
+    plat_set_error(EINVAL);
+    return finish_open(io, kept, nullptr, ' ', false);
+  }
   const char* start = text.c_str();
   const char* t = start;
   std::size_t n = text.size();
@@ -423,7 +506,7 @@ bool open_specification(Symbol* s, IoHandle* io, const std::string& text) {
       }
     }
   }
-  return finish_open(io, kept, stream, type, writing);
+  return named(finish_open(io, kept, stream, type, writing), io, s);
 }
 
 // An @ARGV element that names an existing file is that file, read: a name
@@ -434,7 +517,7 @@ bool open_argument(Symbol* argv, const char* name, std::size_t n) {
     g_handles.opened_process = 1;
     IoHandle* io = symbol_io(argv);
     Kept kept = set_aside(argv, io);
-    return finish_open(io, kept, open_file(name, Access::Read, false), '<', false);
+    return named(finish_open(io, kept, open_file(name, Access::Read, false), '<', false), io, argv);
   }
   return io_open(argv, name, n);
 }
@@ -462,17 +545,22 @@ bool open_inplace_output(Symbol* out, const char* name, mode_t mode) {
   g_handles.opened_process = 1;
   IoHandle* io = symbol_io(out);
   Kept kept = set_aside(out, io);
-  return finish_open(io, kept, make_stream(fd, false, true), '>', true);
+  return named(finish_open(io, kept, make_stream(fd, false, true), '>', true), io, out);
 }
 
 Symbol* standard_output_symbol() { return symbol_lookup("STDOUT", lookup_flag::kCreate | lookup_flag::kUsedMore); }
 
-// The end of the list: the last output is closed; a failure to write it out
+// The end of the list: the last output is closed. An in-place file that
+// cannot be written out gets its original back; other output that is lost
 // is reported as for a reopen.
 void end_inplace(Symbol* out) {
   IoHandle* io = out->io_slot;
-  if (io && io->in_stream && !io_close(out, false)) {
-    emit_warning("Warning: unable to close filehandle %s properly.\n", "ARGVOUT");
+  if (io && io->in_stream) {
+    bool edited = io == g_inplace.output;
+    if (!io_close(out, false) && !edited) {
+      note_lost_output(plat_error());
+      emit_warning("Warning: unable to close filehandle %s properly.\n", "ARGVOUT");
+    }
   }
   g_magic.default_output = standard_output_symbol();
 }
@@ -518,6 +606,7 @@ bool start_inplace(Symbol* argv, Symbol* out, const char* name) {
         if (!taken) path_rename(backup_text, name);
       } else {
         g_magic.default_output = out;
+        g_inplace = InplaceEdit{name, backup_text, out->io_slot};
         skipped = false;
       }
     }
@@ -535,53 +624,6 @@ void set_argv_name(Symbol* argv, ScalarValue* name) {
     scalar_set_bytes(variable, "", 0);
   }
   if (variable->magic) magic_store(variable->magic, variable);
-}
-
-// ---------------------------------------------------------------------------
-// Backup names: the 8.3 rules on the last path component.
-
-// Replaces the character that covers byte i of text (two bytes for a
-// Shift-JIS pair) by c.
-void replace_character(std::string& text, std::size_t i, char c) {
-  std::size_t from = i;
-  std::size_t length = 1;
-  int position = sjis_position(text.c_str(), text.c_str() + i);
-  if (position == 2) {
-    from = i - 1;
-    length = 2;
-  } else if (position == 1 && i + 1 < text.size()) {
-    length = 2;
-  }
-  text.replace(from, length, 1, c);
-}
-
-std::string backup_text(std::string_view name, std::string_view e) {
-  std::size_t slash = name.rfind('/');
-  std::string directory(slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1));
-  std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  std::size_t dot = leaf.find('.');
-  std::string base(dot == std::string_view::npos ? leaf : leaf.substr(0, dot));
-  std::string extension(dot == std::string_view::npos ? std::string_view(".") : leaf.substr(dot));
-  auto fallback = [&] { return directory + base + (extension == ".$$$" ? ".~~~" : ".$$$"); };
-  if (!e.empty() && e[0] == '.') {
-    if (e != extension) return directory + base + std::string(e);
-    return fallback();
-  }
-  if (e.size() != 1) return fallback();
-  char c = e[0];
-  if (extension.size() < 4) return directory + base + extension + c;
-  if (base.size() < 8) return directory + base + c + extension;
-  std::size_t last = extension.size() - 1;
-  if (sjis_position(extension.c_str(), extension.c_str() + last) == 2) --last;
-  if (extension[last] != c) {
-    replace_character(extension, last, c);
-    return directory + base + extension;
-  }
-  if (base[7] != c) {
-    replace_character(base, 7, c);
-    return directory + base + extension;
-  }
-  return fallback();
 }
 
 // ---------------------------------------------------------------------------
@@ -628,6 +670,22 @@ bool last_read_position(std::string_view* name, std::int32_t* lines) {
 }
 
 void flush_at_exit() { io_flush_handles(); }
+
+// At the program's end: a stream's output is written out and its
+// descriptor closed, the record kept. True when nothing written was lost.
+bool finish_stream(IoStream* s) {
+  if (s->readable) {
+    leave_read_mode(s);
+    s->position = s->count = 0;
+  }
+  io_stream_close(s);
+  return s->write_error == 0;
+}
+
+void report_unclosed(const IoStream* s) {
+  note_lost_output(s->write_error);
+  emit_warning("Warning: unable to close filehandle %s properly.\n", s->name ? s->name : "");
+}
 
 }  // namespace
 
@@ -688,11 +746,20 @@ bool io_open(Symbol* s, const char* specification, std::size_t n) {
   }
   std::string text(specification ? specification : "", specification ? n : 0);
   while (!text.empty() && is_space(static_cast<unsigned char>(text.back()))) text.pop_back();
-  return open_specification(s, symbol_io(s), text);
+  // A failed open always leaves an error number that says why; one that
+  // works leaves the old one unless a call made on the way failed.
+  int before = plat_error();
+  plat_set_error(0);
+  bool opened = open_specification(s, symbol_io(s), text);
+  if (!opened && plat_error() == 0) plat_set_error(EINVAL);
+  if (opened && plat_error() == 0) plat_set_error(before);
+  return opened;
 }
 
 IoStream* io_next_argv(Symbol* argv) {
   Symbol* out = symbol_lookup("ARGVOUT", lookup_flag::kCreate | lookup_flag::kUsedMore);
+  // The file edited so far is finished before the next one starts.
+  if (g_inplace.output) close_handle(g_inplace.output, false);
   ArrayValue* list = symbol_array(argv)->array_slot;
   while (list->fill >= 0) {
     ScalarValue* element = array_shift(list);
@@ -729,21 +796,7 @@ bool io_close(Symbol* s, bool explicit_close) {
     plat_set_error(EBADF);
     return false;
   }
-  bool ok = false;
-  if (!io->in_stream) {
-    plat_set_error(EBADF);
-  } else if (io->type == '-') {
-    io->in_stream = io->out_stream = nullptr;
-    ok = true;
-  } else {
-    int status = 0;
-    bool pipe = io->type == '|' && g_handles.pipe_close;
-    ok = close_streams(io, &status);
-    if (pipe) g_diag.child_status = static_cast<std::uint32_t>(status);
-  }
-  if (explicit_close) io->lines = 0;
-  io->type = ' ';
-  return ok;
+  return close_handle(io, explicit_close);
 }
 
 bool io_eof(Symbol* s) {
@@ -902,6 +955,19 @@ bool io_print_list(ExprNode* node, IoStream* f, Count first, Count last) {
   return !f->error;
 }
 
+int io_finish() {
+  // STDOUT first, as the C library's stream table has it
+  IoStream* out = g_io.standard_output;
+  if (out && out->fd >= 0 && !finish_stream(out)) report_unclosed(out);
+  // an in-place file that cannot be written out gets its original back
+  if (g_inplace.output) close_handle(g_inplace.output, false);
+  for (std::int32_t i = 0; i < g_handles.stream_count; ++i) {
+    IoStream* s = g_handles.streams[i];
+    if (s->writable && s->fd >= 0 && !finish_stream(s)) report_unclosed(s);
+  }
+  return g_handles.lost_output;
+}
+
 void io_flush_handles() {
   for (std::int32_t i = 0; i < g_handles.stream_count; ++i) {
     IoStream* s = g_handles.streams[i];
@@ -909,9 +975,13 @@ void io_flush_handles() {
   }
 }
 
+// The backup of NAME is NAME with the extension after it: Linux names have
+// no 8.3 limit, and a rule that made one backup name of several files
+// (notes.txt and notes.csv both notes.bak) would lose originals.
 void backup_name(ScalarValue* name, const char* extension) {
   std::string_view text = scalar_view(name);
   if (text.size() > 1000) fatal_error("Cannot do inplace edit on long filename (%d characters)", static_cast<int>(text.size()));
-  std::string backup = backup_text(text, extension ? extension : "");
+  std::string backup(text);
+  backup += extension ? extension : "";
   scalar_set_bytes(name, backup.data(), static_cast<std::uint32_t>(backup.size()));
 }

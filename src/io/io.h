@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "skua.h"
 
@@ -21,6 +22,8 @@ struct IoStream {
   bool at_eof = false;
   bool error = false;
   bool unbuffered = false;     // flush after every write (standard error, $|)
+  int write_error = 0;         // the error number of the first write (or close) that failed
+  char* name = nullptr;        // the handle it serves, for messages; owned
   char* buffer = nullptr;      // read or write buffer, kStreamBufferSize bytes
   std::int32_t position = 0;   // next unread byte in the read buffer
   std::int32_t count = 0;      // bytes buffered: unread (reading) or unwritten (writing)
@@ -45,9 +48,12 @@ void io_stream_unget(IoStream* s, int byte);
 inline std::int32_t io_stream_buffered(const IoStream* s) { return s->count - s->position; }
 bool io_stream_write(IoStream* s, const char* bytes, std::size_t n);
 bool io_stream_flush(IoStream* s);
-// Flushes and closes the descriptor; returns false when either failed.
+// Flushes and closes the descriptor; returns false when either failed. A
+// failure leaves the error number of what failed (an earlier write
+// included) as the interpreter's.
 bool io_stream_close(IoStream* s);
 void io_stream_free(IoStream* s);
+void io_stream_set_name(IoStream* s, std::string_view name);
 void io_flush_all();
 
 // ---------------------------------------------------------------------------
@@ -121,6 +127,9 @@ struct HandleState {
   std::int32_t stream_count = 0;
   std::int32_t stream_room = 0;
   bool flush_at_exit = false;  // io_flush_handles is registered to run at exit
+  // The error number of the first output lost unseen by the script (a
+  // close on reopen, an in-place file put back, the end's close); 0 none.
+  int lost_output = 0;
 };
 extern HandleState g_handles;
 
@@ -153,8 +162,14 @@ bool io_print_value(ScalarValue* v, IoStream* f);
 bool io_print_list(ExprNode* node, IoStream* f, Count first, Count last);
 // Flushes the output of every stream opened for a handle.
 void io_flush_handles();
+// The program's end: every output still open (STDOUT, an in-place file,
+// the other handles) is written out and closed. A failure is
+// reported ("Warning: unable to close filehandle %s properly.", or the
+// in-place message when an original is put back). Returns the error number
+// of the first output lost without the script being told, else 0.
+int io_finish();
 // Writes bytes to a stream, first leaving read mode on a read-write one.
 bool io_write(IoStream* f, const char* bytes, std::size_t n);
-// Replaces the name's text by its in-place backup name (8.3 rules on the
-// last path component).
+// Replaces the name's text by its in-place backup name: the whole name
+// with the extension appended.
 void backup_name(ScalarValue* name, const char* extension);

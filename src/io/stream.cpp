@@ -2,7 +2,10 @@
 //
 // A stream is either reading or writing at a time; the one buffer serves the
 // current direction. Failing calls record the interpreter's error number
-// through the platform layer and set the stream's error flag.
+// through the platform layer and set the stream's error flag; a stream
+// also keeps the error number of its first failed write, so that output
+// lost early is still known (and why) when the stream is closed.
+#include <cerrno>
 #include <cstring>
 
 #include "io/io.h"
@@ -10,6 +13,15 @@
 #include "values/values.h"
 
 IoState g_io;
+
+namespace {
+
+void note_write_failure(IoStream* s) {
+  s->error = true;
+  if (!s->write_error) s->write_error = plat_error() ? plat_error() : EIO;
+}
+
+}  // namespace
 
 IoStream* io_stream_from_fd(int fd, bool readable, bool writable) {
   auto* s = static_cast<IoStream*>(mem_alloc(sizeof(IoStream)));
@@ -26,6 +38,14 @@ void io_init_standard_streams() {
   g_io.standard_output = io_stream_from_fd(1, false, true);
   g_io.standard_error = io_stream_from_fd(2, false, true);
   g_io.standard_error->unbuffered = true;
+  io_stream_set_name(g_io.standard_input, "STDIN");
+  io_stream_set_name(g_io.standard_output, "STDOUT");
+  io_stream_set_name(g_io.standard_error, "STDERR");
+}
+
+void io_stream_set_name(IoStream* s, std::string_view name) {
+  mem_free(s->name);
+  s->name = save_bytes(name.data(), static_cast<std::uint32_t>(name.size()));
 }
 
 int io_stream_refill(IoStream* s) {
@@ -73,19 +93,20 @@ bool io_stream_flush(IoStream* s) {
   if (!s->writable || s->count == 0) return !s->error;
   long put = plat_write(s->fd, s->buffer, static_cast<std::size_t>(s->count));
   s->count = 0;
-  if (put < 0) s->error = true;
+  if (put < 0) note_write_failure(s);
   return !s->error;
 }
 
 bool io_stream_write(IoStream* s, const char* bytes, std::size_t n) {
   if (!s->writable) {
-    s->error = true;
+    plat_set_error(EBADF);
+    note_write_failure(s);
     return false;
   }
   if (n >= static_cast<std::size_t>(kStreamBufferSize - s->count)) {
     if (!io_stream_flush(s)) return false;
     if (n >= static_cast<std::size_t>(kStreamBufferSize)) {
-      if (plat_write(s->fd, bytes, n) < 0) s->error = true;
+      if (plat_write(s->fd, bytes, n) < 0) note_write_failure(s);
       return !s->error;
     }
   }
@@ -97,14 +118,19 @@ bool io_stream_write(IoStream* s, const char* bytes, std::size_t n) {
 
 bool io_stream_close(IoStream* s) {
   bool ok = io_stream_flush(s);
-  if (s->fd >= 0 && plat_close(s->fd) < 0) ok = false;
+  if (s->fd >= 0 && plat_close(s->fd) < 0) {
+    ok = false;
+    if (s->writable) note_write_failure(s);
+  }
   s->fd = -1;
+  if (!ok && s->write_error) plat_set_error(s->write_error);
   return ok;
 }
 
 void io_stream_free(IoStream* s) {
   if (!s) return;
   ::operator delete(s->buffer);
+  mem_free(s->name);
   mem_free(s);
 }
 

@@ -54,6 +54,10 @@ long plat_write(int fd, const void* buffer, std::size_t n) {
       return -1;
     }
     done += static_cast<std::size_t>(put);
+    // A signal that lands once part of the data is written (a full pipe)
+    // cuts the write short instead of failing it: it is handled before
+    // the rest waits again.
+    if (done < n && g_platform.any_pending && g_signal_safe_point) g_signal_safe_point();
   }
   return static_cast<long>(done);
 }
@@ -64,6 +68,19 @@ int plat_stat(const char* path, struct stat* status) { return failed(::stat(path
 int plat_fstat(int fd, struct stat* status) { return failed(::fstat(fd, status)); }
 int plat_chdir(const char* path) { return failed(::chdir(path)); }
 int plat_unlink(const char* path) { return failed(::unlink(path)); }
+
+void plat_hold_standard_descriptors() {
+  int saved = errno;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int held = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+  errno = saved;
+}
 
 bool plat_is_terminal(int fd) {
   int saved = errno;
@@ -111,11 +128,14 @@ extern "C" void record_signal(int signal_number) {
   if (signal_number > 0 && signal_number < 65) {
     g_platform.pending[signal_number] = 1;
     g_platform.any_pending = 1;
+    if (g_platform.ends_program[signal_number]) g_platform.urgent = 1;
   }
 }
 }  // namespace
 
-void plat_record_signal(int signal_number) {
+void plat_record_signal(int signal_number, bool ends_program) {
+  if (signal_number <= 0 || signal_number >= 65) return;
+  g_platform.ends_program[signal_number] = ends_program ? 1 : 0;
   struct sigaction action {};
   action.sa_handler = record_signal;
   sigemptyset(&action.sa_mask);
@@ -123,8 +143,15 @@ void plat_record_signal(int signal_number) {
   sigaction(signal_number, &action, nullptr);
 }
 
-void plat_default_signal(int signal_number) { ::signal(signal_number, SIG_DFL); }
-void plat_ignore_signal(int signal_number) { ::signal(signal_number, SIG_IGN); }
+void plat_default_signal(int signal_number) {
+  if (signal_number > 0 && signal_number < 65) g_platform.ends_program[signal_number] = 0;
+  ::signal(signal_number, SIG_DFL);
+}
+
+void plat_ignore_signal(int signal_number) {
+  if (signal_number > 0 && signal_number < 65) g_platform.ends_program[signal_number] = 0;
+  ::signal(signal_number, SIG_IGN);
+}
 
 int plat_take_pending_signal() {
   if (!g_platform.any_pending) return 0;
@@ -134,6 +161,18 @@ int plat_take_pending_signal() {
     if (g_platform.pending[i]) {
       g_platform.pending[i] = 0;
       g_platform.any_pending = 1;  // others may still wait
+      return i;
+    }
+  }
+  return 0;
+}
+
+int plat_take_urgent_signal() {
+  // Cleared before the scan, as above.
+  g_platform.urgent = 0;
+  for (int i = 1; i < 65; ++i) {
+    if (g_platform.pending[i] && g_platform.ends_program[i]) {
+      g_platform.pending[i] = 0;
       return i;
     }
   }

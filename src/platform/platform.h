@@ -20,6 +20,11 @@ struct PlatformState {
   // Signals recorded by the handler, taken at the next safe point.
   volatile std::sig_atomic_t pending[65] = {};
   volatile std::sig_atomic_t any_pending = 0;
+  // Signals that end the program when they arrive (no script handler), and
+  // whether one has arrived: code that reaches no safe point for a long
+  // time (the regex matcher) polls `urgent` and ends the program at once.
+  volatile std::sig_atomic_t ends_program[65] = {};
+  volatile std::sig_atomic_t urgent = 0;
 };
 extern PlatformState g_platform;
 
@@ -44,6 +49,12 @@ int plat_unlink(const char* path);
 // Returns only when that failed, with the error number set.
 int plat_exec(const char* path, char* const argv[]);
 
+// A standard descriptor (0, 1, 2) the process was started without is held
+// by /dev/null opened the other way round: using it fails with EBADF as a
+// closed one would, and no file the script opens can take its number (so
+// output for standard output never lands in that file).
+void plat_hold_standard_descriptors();
+
 // Probes: never change the error number.
 bool plat_is_terminal(int fd);
 bool plat_is_directory(const char* path);
@@ -55,11 +66,15 @@ std::string plat_temp_dir();
 int plat_make_temp(const char* prefix, std::string* path);
 
 // Signals: the handler only records. The hook runs recorded signals at a
-// safe point; the executor installs it.
-void plat_record_signal(int signal_number);
+// safe point; the executor installs it. `ends_program`: the signal has no
+// script handler and its arrival ends the program.
+void plat_record_signal(int signal_number, bool ends_program);
 void plat_default_signal(int signal_number);
 void plat_ignore_signal(int signal_number);
 int plat_take_pending_signal();
+// A recorded signal that ends the program, taken; 0 when there is none
+// (the others stay pending for the safe point).
+int plat_take_urgent_signal();
 extern void (*g_signal_safe_point)();
 
 struct PlatformIds {

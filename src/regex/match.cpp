@@ -31,6 +31,7 @@
 #include <limits>
 
 #include "chars.h"
+#include "platform/platform.h"
 #include "regex/regex.h"
 #include "regex/regex_internal.h"
 #include "values/values.h"
@@ -637,6 +638,10 @@ bool regex_match_node(const std::uint8_t* node) {
   // long subject would otherwise exhaust the stack. The shared depth guard
   // ends such a match with the interpreter's one message and status.
   MatchDepth guard;
+  // Every way a match can take long (backtracking, counted repeats) passes
+  // here; the one flag read keeps an interrupt without a handler from
+  // waiting for the match to end. Handlers run after the match, never in it.
+  if (g_platform.urgent) signal_end_if_urgent();
   MatcherState& m = g_matcher;
   RegexProgram* program = m.program;
   need(node, rx::kNodeHeader);

@@ -135,8 +135,11 @@ int fatal_exit_status() {
 }
 
 void exit_program(int status) {
-  io_flush_all();
+  // main writes out the output at the end (io_finish), where a signal can
+  // still cut a flush that waits short; flushing here too would wait again
+  // on the same full pipe from inside that signal's own exit.
   if (g_diag.main_catches_exit) throw ProgramExit{status};
+  io_flush_all();
   std::exit(status);
 }
 

@@ -8,7 +8,10 @@
 // point (a statement boundary, a blocking read cut short by the signal) the
 // recorded signal goes to the handler its %SIG element named, or, for the
 // interrupt and the floating-point exception while the script has set no
-// handler for them, ends the program with status 1.
+// handler for them, ends the program with status 1. That default is also
+// what "DEFAULT" (or an empty value) gives them back. A long regex match
+// reaches no safe point: it polls for the signals that end the program,
+// while a script handler waits for the safe point after the match.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +42,19 @@ constexpr int kUncatchable = 9;  // the host refuses any change for KILL
 
 bool valid_host(int host) { return host > 0 && host < kHostSignals; }
 
+// The signals whose default is the interpreter's own: the end of the
+// program with status 1 at the next safe point.
+bool ends_by_default(int host) { return host == SIGINT || host == SIGFPE; }
+
+void restore_default(int host) {
+  if (ends_by_default(host)) {
+    plat_record_signal(host, true);
+  } else {
+    plat_default_signal(host);
+  }
+  g_signals.handler_entry[host] = 0;
+}
+
 void write_standard_error(const char* text) {
   if (g_io.standard_error) {
     io_stream_write(g_io.standard_error, text, std::strlen(text));
@@ -47,6 +63,11 @@ void write_standard_error(const char* text) {
     std::fputs(text, stderr);
     std::fflush(stderr);
   }
+}
+
+[[noreturn]] void end_by_signal(int host) {
+  if (host == SIGFPE) write_standard_error("floating point exception.\n");
+  exit_program(1);
 }
 
 // The host refuses to change KILL; the store goes on as if it had worked.
@@ -91,13 +112,10 @@ void signal_store(std::string_view key, ScalarValue* value) {
       g_signals.handler_entry[host] = 0;
     }
   } else if (text == "DEFAULT" || text.empty()) {
-    if (valid_host(host) && host != kUncatchable) {
-      plat_default_signal(host);
-      g_signals.handler_entry[host] = 0;
-    }
+    if (valid_host(host) && host != kUncatchable) restore_default(host);
   } else {
     if (valid_host(host) && !refused(entry, host)) {
-      plat_record_signal(host);
+      plat_record_signal(host, false);
       g_signals.handler_entry[host] = static_cast<std::int16_t>(entry);
     }
     // A handler name is always package-qualified.
@@ -109,8 +127,7 @@ void signal_reset_all() {
   for (int entry = 1; entry < kSignalCount; ++entry) {
     int host = kSignals[entry].host;
     if (!valid_host(host) || host == kUncatchable) continue;
-    plat_default_signal(host);
-    g_signals.handler_entry[host] = 0;
+    restore_default(host);
   }
 }
 
@@ -144,10 +161,10 @@ void signal_safe_point() {
       signal_dispatch(entry);
       continue;
     }
-    if (host == SIGINT) exit_program(1);
-    if (host == SIGFPE) {
-      write_standard_error("floating point exception.\n");
-      exit_program(1);
-    }
+    if (ends_by_default(host)) end_by_signal(host);
   }
+}
+
+void signal_end_if_urgent() {
+  if (int host = plat_take_urgent_signal()) end_by_signal(host);
 }

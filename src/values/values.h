@@ -64,7 +64,8 @@ void emit_warning(const char* pattern, ...) __attribute__((format(printf, 1, 2))
 // A user's message (die, warn) with its exact bytes; the pattern is "%s".
 void emit_warning_text(std::string_view text);
 [[noreturn]] void fatal_error_text(std::string_view text);
-// Ends the program: flushes the standard streams and throws ProgramExit.
+// Ends the program: throws ProgramExit to main, which writes out what is
+// left (io_finish); without main, flushes the standard streams and exits.
 [[noreturn]] void exit_program(int status);
 // The status a fatal exit uses: the error number's low byte, else the
 // shifted child status's low byte, else 255.
@@ -566,6 +567,10 @@ extern SignalState g_signals;
 // status 1 while the script has set no handler.
 void signal_init();
 void signal_safe_point();
+// For code that reaches no safe point for a long time (the regex matcher),
+// when g_platform.urgent is set: a recorded signal without a script
+// handler ends the program now; a handler still waits for the safe point.
+void signal_end_if_urgent();
 int signal_number(const char* name);
 const char* signal_name(int entry);
 // The host's number for a table entry; 0 for a name the host lacks.

@@ -555,7 +555,7 @@ TEST_F(Executor, InterruptEndsTheProgramAtASafePoint) {
   struct sigaction previous {};
   sigaction(SIGINT, nullptr, &previous);
   signal_init();
-  plat_record_signal(SIGINT);
+  plat_record_signal(SIGINT, true);
   Command* root = compile("$n = 0; $n++ while 1;");
   std::thread interrupter([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

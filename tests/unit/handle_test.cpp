@@ -6,7 +6,7 @@
 // child), close-on-exec above $^F, character devices with a stream each,
 // writes that fail on /dev/full, <> over several files with $. and eof,
 // in-place editing with and without a backup extension and every way it
-// can fail without losing a file, the 8.3 backup names, print with $, $\
+// can fail without losing a file, the backup names, print with $, $\
 // and $#, glob values, the unopened-handle warnings, the last-read handle
 // in messages, tell/seek and device control.
 #include <fcntl.h>
@@ -56,6 +56,7 @@ class Handles : public ::testing::Test {
     g_diag.main_catches_exit = true;
     g_diag.in_eval = 0;
     g_magic.last_read = nullptr;
+    g_handles.lost_output = 0;
     plat_set_error(0);
   }
 
@@ -287,9 +288,10 @@ TEST_F(Handles, DuplicatesOfHandlesAndDescriptors) {
 }
 
 TEST_F(Handles, PipedOpensFailWithoutCommandsAndPutTheKeptStreamBack) {
+  write_file("in.txt", "x\n");
   for (const char* spec : {"|sort", "| sort", "ls |", "ls|", "+|x"}) {
     plat_set_error(0);
-    ASSERT_TRUE(open("F", "<" + dir_));  // some open handle to lose
+    ASSERT_TRUE(open("F", "<in.txt"));  // some open handle to lose
     EXPECT_FALSE(open("F", spec)) << spec;
     EXPECT_EQ(ENOSYS, plat_error()) << spec;
     EXPECT_EQ(nullptr, handle("F")->io_slot->in_stream) << spec;
@@ -547,12 +549,12 @@ std::string edit_in_place(const std::vector<std::string>& names, const char* ext
 TEST_F(Handles, InPlaceWithABackupExtension) {
   write_file("a.txt", "one\n", 0640);
   write_file("b.txt", "two\n", 0600);
-  write_file("b.bak", "an old backup\n");
+  write_file("b.txt.bak", "an old backup\n");
   EXPECT_EQ("", edit_in_place({"a.txt", "b.txt"}, ".bak"));
   EXPECT_EQ("edited one\n", read_file("a.txt"));
-  EXPECT_EQ("one\n", read_file("a.bak"));
+  EXPECT_EQ("one\n", read_file("a.txt.bak"));
   EXPECT_EQ("edited two\n", read_file("b.txt"));
-  EXPECT_EQ("two\n", read_file("b.bak"));  // the old backup was replaced
+  EXPECT_EQ("two\n", read_file("b.txt.bak"));  // the old backup was replaced
   struct stat st;
   ASSERT_EQ(0, ::stat("a.txt", &st));
   EXPECT_EQ(0640u, st.st_mode & 07777);
@@ -573,8 +575,9 @@ TEST_F(Handles, InPlaceBackupsStayInTheirDirectory) {
   EXPECT_EQ("edited in dotted dir\n", read_file("d.x/f"));
   EXPECT_FALSE(exists("d.bak"));
   EXPECT_FALSE(exists(".bak"));
-  EXPECT_EQ("a\n", read_file("a.bak"));
-  EXPECT_EQ("b\n", read_file("b.bak"));
+  EXPECT_FALSE(exists("a.bak"));
+  EXPECT_EQ("a\n", read_file("a.txt.bak"));
+  EXPECT_EQ("b\n", read_file("b.txt.bak"));
 }
 
 TEST_F(Handles, InPlaceWithoutABackupIsFatal) {
@@ -586,27 +589,28 @@ TEST_F(Handles, InPlaceWithoutABackupIsFatal) {
 TEST_F(Handles, InPlaceFailuresLeaveTheInputUntouched) {
   // the backup name is a directory that cannot be replaced
   write_file("a.txt", "a\n");
-  ASSERT_EQ(0, ::mkdir("a.bak", 0755));
-  write_file("a.bak/inside", "x");
-  // not a regular file
+  ASSERT_EQ(0, ::mkdir("a.txt.bak", 0755));
+  write_file("a.txt.bak/inside", "x");
+  // a directory does not open; a device is not a regular file
   ASSERT_EQ(0, ::mkdir("sub.txt", 0755));
   write_file("ok.txt", "fine\n");
-  std::string err = edit_in_place({"a.txt", "sub.txt", "missing.txt", "ok.txt"}, ".bak");
+  std::string err = edit_in_place({"a.txt", "sub.txt", "/dev/null", "missing.txt", "ok.txt"}, ".bak");
   EXPECT_EQ(
       "Can't do inplace edit on a.txt: Is a directory.\n"
-      "Can't do inplace edit: sub.txt is not a regular file.\n"
+      "Can't open sub.txt: Is a directory\n"
+      "Can't do inplace edit: /dev/null is not a regular file.\n"
       "Can't open missing.txt: No such file or directory\n",
       err);
   EXPECT_EQ("a\n", read_file("a.txt"));
-  EXPECT_EQ("x", read_file("a.bak/inside"));
+  EXPECT_EQ("x", read_file("a.txt.bak/inside"));
   EXPECT_EQ("edited fine\n", read_file("ok.txt"));
 }
 
 // A backup name that is the input itself (a hard link under that name).
 TEST_F(Handles, InPlaceBackupThatIsTheInputItself) {
   write_file("a.txt", "a\n");
-  ASSERT_EQ(0, ::link("a.txt", "a.bak"));
-  EXPECT_EQ("Can't do inplace edit: a.bak > 14 characters.\n", edit_in_place({"a.txt"}, ".bak"));
+  ASSERT_EQ(0, ::link("a.txt", "a.txt.bak"));
+  EXPECT_EQ("Can't do inplace edit: a.txt.bak > 14 characters.\n", edit_in_place({"a.txt"}, ".bak"));
   EXPECT_EQ("a\n", read_file("a.txt"));
 }
 
@@ -626,12 +630,13 @@ TEST_F(Handles, InPlaceInAReadOnlyDirectory) {
   if (dropped) ASSERT_EQ(0, ::seteuid(0));
   EXPECT_EQ("Can't do inplace edit on ro/a.txt: Permission denied.\n", err);
   EXPECT_EQ("a\n", read_file("ro/a.txt"));
-  EXPECT_FALSE(exists("ro/a~.txt"));
+  EXPECT_FALSE(exists("ro/a.txt~"));
 }
 
-// A target that takes no more data: the original stays in the backup and
-// the failed close is reported.
-TEST_F(Handles, InPlaceOutputThatCannotBeWrittenKeepsTheBackup) {
+// A target that takes no more data: the original goes back under its name
+// (the backup is the original itself), the file is named, and the lost
+// output is noted for the exit status.
+TEST_F(Handles, InPlaceOutputThatCannotBeWrittenPutsTheOriginalBack) {
   // the limit lets the warning itself be written
   std::string text(300, 'x');
   write_file("big.txt", text + "\n");
@@ -644,8 +649,11 @@ TEST_F(Handles, InPlaceOutputThatCannotBeWrittenKeepsTheBackup) {
   std::string err = edit_in_place({"big.txt"}, ".bak");
   ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &saved));
   ::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ("Warning: unable to close filehandle ARGVOUT properly.\n", err);
-  EXPECT_EQ(text + "\n", read_file("big.bak"));
+  EXPECT_EQ("Can't do inplace edit on big.txt: File too large.\n", err);
+  EXPECT_EQ(text + "\n", read_file("big.txt"));
+  EXPECT_FALSE(exists("big.txt.bak"));
+  EXPECT_EQ(EFBIG, g_handles.lost_output);
+  g_handles.lost_output = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -658,27 +666,22 @@ struct BackupCase {
 };
 
 constexpr BackupCase kBackups[] = {
-    {"abc.txt", "~", "abc~.txt"},          // base under 8: the character joins the base
-    {"a.c", "~", "a.c~"},                   // extension under 4 with its dot
-    {"abc.tx", "~", "abc.tx~"},
-    {"abc", "~", "abc.~"},                  // no dot: the extension is "."
-    {"abcdefgh.txt", "~", "abcdefgh.tx~"},  // the extension's last character replaced
-    {"abcdefghij.txt", "~", "abcdefghij.tx~"},
-    {"abcdefgh.tx~", "~", "abcdefg~.tx~"},  // then the eighth character of the base
-    {"abcdefg~.tx~", "~", "abcdefg~.$$$"},  // then the fallback
-    {"abc.txt", ".bak", "abc.bak"},
-    {"abc", ".bak", "abc.bak"},
-    {"abc.bak", ".bak", "abc.$$$"},
-    {"abc.txt", "bak", "abc.$$$"},
-    {"abc.$$$", "bak", "abc.~~~"},
-    {"x.tar.gz", ".bak", "x.bak"},          // split at the first dot
-    {"d.x/f", ".bak", "d.x/f.bak"},         // only the last component counts
-    {"./a.txt", ".bak", "./a.bak"},
-    {"/tmp/x.y/abc.txt", "~", "/tmp/x.y/abc~.txt"},
-    {"dir/abcdefgh.txt", "~", "dir/abcdefgh.tx~"},
+    {"abc.txt", "~", "abc.txt~"},
+    {"a.c", "~", "a.c~"},
+    {"abc", "~", "abc~"},
+    {"abc.txt", ".bak", "abc.txt.bak"},
+    {"abc.csv", ".bak", "abc.csv.bak"},  // files that share a stem keep two backups
+    {"abc.bak", ".bak", "abc.bak.bak"},
+    {"abc.txt", "bak", "abc.txtbak"},
+    {"x.tar.gz", ".bak", "x.tar.gz.bak"},
+    {".bashrc", ".bak", ".bashrc.bak"},
+    {"d.x/f", ".bak", "d.x/f.bak"},
+    {"./a.txt", ".bak", "./a.txt.bak"},
+    {"/tmp/x.y/abc.txt", "~", "/tmp/x.y/abc.txt~"},
+    {"\x95\x5c.txt", "~", "\x95\x5c.txt~"},  // a Shift-JIS pair ending in 0x5C
 };
 
-TEST(BackupName, EightThreeRulesOnTheLastComponent) {
+TEST(BackupName, WholeNameWithTheExtensionAppended) {
   for (const BackupCase& c : kBackups) {
     ScalarValue* name = scalar_make_view(c.name);
     backup_name(name, c.extension);
@@ -695,7 +698,7 @@ TEST_F(Handles, BackupNameOfALongNameIsFatal) {
             ::testing::internal::GetCapturedStderr());
   scalar_set_view(name, std::string(1000, 'n'));
   backup_name(name, "~");
-  EXPECT_EQ(1002u, scalar_view(name).size());
+  EXPECT_EQ(1001u, scalar_view(name).size());
   scalar_free(name);
 }
 

@@ -527,10 +527,21 @@ TEST_F(Magic, SignalStoreInstallsAndQualifies) {
     sig_assign(element, c.value);
     EXPECT_EQ(c.reads, text_of(element)) << c.value;
     void (*action)(int) = host_action(SIGINT);
-    EXPECT_EQ(c.action == 0, action == SIG_DFL) << c.value;
+    // the interrupt's default is the interpreter's: recorded, and it ends
+    // the program with status 1
+    EXPECT_EQ(c.action != 1, action != SIG_DFL && action != SIG_IGN) << c.value;
     EXPECT_EQ(c.action == 1, action == SIG_IGN) << c.value;
+    EXPECT_EQ(c.action == 0, g_platform.ends_program[SIGINT] == 1) << c.value;
     EXPECT_EQ(c.action == 2 ? 2 : 0, g_signals.handler_entry[SIGINT]) << c.value;
   }
+  // a signal without a default of the interpreter's own goes back to the
+  // host's
+  ScalarValue* user = sig_element("USR2");
+  sig_assign(user, "handler");
+  EXPECT_NE(SIG_DFL, host_action(SIGUSR2));
+  sig_assign(user, "DEFAULT");
+  EXPECT_EQ(SIG_DFL, host_action(SIGUSR2));
+  EXPECT_EQ(0, g_platform.ends_program[SIGUSR2]);
   // An unknown name installs nothing; it is reported under -w, and "ALARM"
   // always.
   testing::internal::CaptureStderr();
@@ -594,11 +605,37 @@ TEST_F(Magic, SignalDeliveredAtTheSafePoint) {
   g_signals.call_handler = nullptr;
 }
 
+// A signal with a script handler never asks the matcher to stop: it waits
+// for the safe point. One without (the interrupt by default, and again
+// after "DEFAULT") does, and the poll ends the program.
+TEST_F(Magic, OnlySignalsWithoutAHandlerAreUrgent) {
+  signal_init();
+  ScalarValue* element = sig_element("INT");
+  sig_assign(element, "catch");
+  g_platform.urgent = 0;
+  std::raise(SIGINT);
+  EXPECT_EQ(0, g_platform.urgent);
+  EXPECT_EQ(0, plat_take_urgent_signal());
+  EXPECT_EQ(SIGINT, plat_take_pending_signal());  // still there for the safe point
+  sig_assign(element, "DEFAULT");
+  EXPECT_EXIT(
+      {
+        std::raise(SIGINT);
+        if (g_platform.urgent) signal_end_if_urgent();
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(1), "");
+  sig_assign(element, "IGNORE");
+  std::raise(SIGINT);
+  EXPECT_EQ(0, g_platform.urgent);
+  sig_assign(element, "DEFAULT");
+}
+
 TEST_F(Magic, SignalWithoutHandlerEndsTheProgram) {
   EXPECT_EXIT(
       {
         signal_init();
-        plat_record_signal(SIGINT);
+        plat_record_signal(SIGINT, true);
         std::raise(SIGINT);
         signal_safe_point();
       },
@@ -606,7 +643,7 @@ TEST_F(Magic, SignalWithoutHandlerEndsTheProgram) {
   EXPECT_EXIT(
       {
         signal_init();
-        plat_record_signal(SIGFPE);
+        plat_record_signal(SIGFPE, true);
         std::raise(SIGFPE);
         signal_safe_point();
       },

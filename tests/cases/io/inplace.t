@@ -1,11 +1,8 @@
 In-place editing with -i: each file of @ARGV is renamed to its backup name,
 read from there, and the default output writes a new file under the old
-name. Backup names follow the DOS eight-plus-three naming rules, applied to
-the last path component only:
-with ".bak" "abc.txt" becomes "abc.bak" (and "abc.bak" "abc.$$$"), with "~"
-"abc.txt" becomes "abc~.txt", "a.c" "a.c~" and "abcdefgh.txt"
-"abcdefgh.tx~"; an extension that is neither one character nor begins with
-"." gives ".$$$". An empty extension is the fatal error "Can't do inplace
+name. The backup name is the whole file name with the extension appended:
+with ".bak" "abc.txt" becomes "abc.txt.bak", with "~" "abc.txt~", with
+"bak" "abc.txtbak". An empty extension is the fatal error "Can't do inplace
 edit without backup". A file that cannot be edited is left untouched.
 The messages come from the condition of the loop that -n and -p add, which
 has no line of its own, so they carry no " at FILE line N" part.
@@ -22,10 +19,10 @@ three
 2:two
 --- file-after b.txt
 3:three
---- file-after a.bak
+--- file-after a.txt.bak
 one
 two
---- file-after b.bak
+--- file-after b.txt.bak
 three
 === inplace_with_n_writes_only_what_is_printed
 --- file a.txt
@@ -37,13 +34,11 @@ keep 2
 --- file-after a.txt
 keep 1
 keep 2
---- file-after a.old
+--- file-after a.txt.old
 keep 1
 drop
 keep 2
-=== inplace_single_character_backup_names
-# "~" is added to the base, to a short extension, or replaces the last
-# character of a full one
+=== inplace_single_character_extension_is_appended
 --- file abc.txt
 abc
 --- file a.c
@@ -54,7 +49,7 @@ long
 -i~ -pe '$_ = "+" . $_;' abc.txt a.c abcdefgh.txt
 --- file-after abc.txt
 +abc
---- file-after abc~.txt
+--- file-after abc.txt~
 abc
 --- file-after a.c
 +ac
@@ -62,38 +57,36 @@ abc
 ac
 --- file-after abcdefgh.txt
 +long
---- file-after abcdefgh.tx~
+--- file-after abcdefgh.txt~
 long
-=== inplace_backup_with_same_extension_uses_dollars
+=== inplace_backup_of_a_file_with_the_same_extension
 --- file abc.bak
 data
 --- args
 -i.bak -pe '$_ = "new " . $_;' abc.bak
 --- file-after abc.bak
 new data
---- file-after abc.$$$
+--- file-after abc.bak.bak
 data
-=== inplace_long_extension_uses_dollars
-# "bak" is neither one character nor begins with "."
+=== inplace_extension_without_a_dot_is_appended_as_it_is
 --- file abc.txt
 data
 --- args
 -ibak -pe '$_ = "new " . $_;' abc.txt
 --- file-after abc.txt
 new data
---- file-after abc.$$$
+--- file-after abc.txtbak
 data
---- absent-after abc.txtbak
 === inplace_replaces_an_existing_backup
 --- file a.txt
 current
---- file a.bak
+--- file a.txt.bak
 stale backup
 --- args
 -i.bak -pe '$_ = "edited " . $_;' a.txt
 --- file-after a.txt
 edited current
---- file-after a.bak
+--- file-after a.txt.bak
 current
 === inplace_backup_stays_in_the_directory_of_the_file
 # dots in directory names do not split the name; two files in the current
@@ -108,15 +101,15 @@ second
 -i.bak -pe '$_ = "#" . $_;' d.x/f.txt ./a.txt ./b.txt
 --- file-after d.x/f.txt
 #in dotted dir
---- file-after d.x/f.bak
+--- file-after d.x/f.txt.bak
 in dotted dir
 --- file-after a.txt
 #first
---- file-after a.bak
+--- file-after a.txt.bak
 first
 --- file-after b.txt
 #second
---- file-after b.bak
+--- file-after b.txt.bak
 second
 --- absent-after d.bak
 --- absent-after .bak
@@ -151,14 +144,14 @@ seen a.txt
 done
 --- file-after a.txt
 [line
---- file-after a.bak
+--- file-after a.txt.bak
 line
 --- oracle
 printf 'seen a.txt\ndone\n'
 === inplace_failed_rename_leaves_the_file_and_goes_on
 # the backup name is taken by a directory that is not empty: a.txt cannot
 # be backed up, so it stays as it is; b.txt is still edited
---- file a.bak/inside
+--- file a.txt.bak/inside
 occupied
 --- file a.txt
 original a
@@ -170,30 +163,28 @@ original b
 Can't do inplace edit on a\.txt: (Is a directory|Directory not empty)\.
 --- file-after a.txt
 original a
---- file-after a.bak/inside
+--- file-after a.txt.bak/inside
 occupied
 --- file-after b.txt
 E original b
---- file-after b.bak
+--- file-after b.txt.bak
 original b
 === inplace_skips_what_is_not_a_regular_file
+# a directory does not even open; a device opens but is not edited
 --- dir sub
 --- file a.txt
 plain
 --- args
--w -i.bak -pe '$_ = "E " . $_;' sub a.txt
+-w -i.bak -pe '$_ = "E " . $_;' sub /dev/null a.txt
 --- stderr
-Can't do inplace edit: sub is not a regular file.
+Can't open sub: Is a directory
+Can't do inplace edit: /dev/null is not a regular file.
 --- file-after a.txt
 E plain
---- file-after a.bak
+--- file-after a.txt.bak
 plain
 --- absent-after sub.bak
-=== inplace_more_single_character_names
-# a short extension (under 4 characters with its dot) gets the character; a
-# name without a dot has the extension "."; when the last character of the
-# extension already is the character, the eighth character of the base is
-# replaced; when that is too, the backup ends in ".$$$"
+=== inplace_names_without_a_dot_or_ending_in_the_extension
 --- file ab.cd
 1
 --- file README
@@ -208,29 +199,37 @@ plain
 1
 --- file-after README
 +2
---- file-after README.~
+--- file-after README~
 2
 --- file-after abcdefgh.tx~
 +3
---- file-after abcdefg~.tx~
+--- file-after abcdefgh.tx~~
 3
-=== inplace_single_character_already_everywhere_uses_dollars
---- file abcdefg~.tx~
+=== inplace_hidden_files_keep_their_own_backups
+# a name that begins with a dot is a name like any other
+--- file .bashrc
 4
+--- file .profile
+5
 --- args
--i~ -pe '$_ = "+" . $_;' abcdefg~.tx~
---- file-after abcdefg~.tx~
+-i.bak -pe '$_ = "+" . $_;' .bashrc .profile
+--- file-after .bashrc
 +4
---- file-after abcdefg~.$$$
+--- file-after .bashrc.bak
 4
-=== inplace_name_is_split_at_its_first_dot
+--- file-after .profile
++5
+--- file-after .profile.bak
+5
+--- absent-after .bak
+=== inplace_name_keeps_all_its_dots
 --- file a.b.c
 data
 --- args
 -i.bak -pe '$_ = "+" . $_;' a.b.c
 --- file-after a.b.c
 +data
---- file-after a.bak
+--- file-after a.b.c.bak
 data
 === inplace_names_that_look_like_modes
 # the new file is made under exactly the name of the input
@@ -240,7 +239,7 @@ data
 -i.bak -pe '$_ = "E " . $_;' '>x.txt'
 --- file-after '>x.txt'
 E data
---- file-after '>x.bak'
+--- file-after '>x.txt.bak'
 data
 --- absent-after x.txt
 === inplace_dash_edits_standard_input_to_standard_output
@@ -256,7 +255,7 @@ a1
 E s1
 --- file-after a.txt
 E a1
---- file-after a.bak
+--- file-after a.txt.bak
 a1
 --- oracle
 sed 's/^/E /'

@@ -114,7 +114,8 @@ s.qz
 3 out
 === write_to_a_full_device_fails
 # with $| the failed write is seen at once: print yields 0, $! says why,
-# and the fatal error exits with that error number (ENOSPC, 28)
+# and the fatal error exits with that error number (ENOSPC, 28); at the end
+# F, still open, is reported as the handle whose output was lost
 --- file s.qz
 open(F, ">/dev/full") || die "open: $!\n";
 select(F); $| = 1; select(STDOUT);
@@ -129,6 +130,7 @@ before
 print gave 0
 --- stderr
 write failed: No space left on device
+Warning: unable to close filehandle F properly.
 --- status
 28
 --- oracle
@@ -171,7 +173,8 @@ keep
 --- oracle
 echo r=0
 === output_written_before_a_failure_is_kept
-# a failed write to one handle does not disturb the file written before
+# a failed write to one handle does not disturb the file written before;
+# the output lost on F is still reported at the end, with its error number
 --- file s.qz
 open(G, ">good.txt") || die "good: $!\n";
 print G "line 1\n";
@@ -182,6 +185,10 @@ print G "line 2\n";
 close(G) || die "close: $!\n";
 --- args
 s.qz
+--- stderr
+Warning: unable to close filehandle F properly.
+--- status
+28
 --- file-after good.txt
 line 1
 line 2

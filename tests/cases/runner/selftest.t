@@ -153,3 +153,40 @@ stdout is a pipe
 --- args
 -c 'echo x > "$TMP/x"'
 --- keep-temp
+=== runner_stdout_to_a_device
+# output goes to the named file instead of being captured
+--- program /bin/sh
+--- args
+-c 'echo hidden; echo done >&2'
+--- stdout-to /dev/null
+--- stderr
+done
+=== runner_stdout_closed
+--- program python3
+--- args
+-c 'import os; os.write(2, b"open\n" if os.path.exists("/proc/self/fd/1") else b"closed\n")'
+--- stdout-to closed
+--- stderr
+closed
+=== runner_signal_after_the_first_line_of_stderr
+# standard input is a pipe held open: only the signal ends the read
+--- program python3
+--- args
+-c 'import os, signal, sys; signal.signal(signal.SIGUSR1, lambda *a: sys.exit(5)); os.write(2, b"ready\n"); sys.stdin.read(); print("never")'
+--- signal USR1
+--- stderr
+ready
+--- status
+5
+=== runner_signal_then_close_stdin
+--- program python3
+--- args
+-c 'import os, signal, sys; signal.signal(signal.SIGUSR1, lambda *a: os.write(2, b"got\n")); os.write(2, b"ready\n"); print("eof", len(sys.stdin.read()))'
+--- stdin noeol
+abc
+--- signal USR1 close-stdin
+--- stdout
+eof 3
+--- stderr
+ready
+got
