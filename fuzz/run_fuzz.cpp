@@ -18,8 +18,7 @@
 #include "exec/exec.h"
 #include "fuzz_support.h"
 #include "io/io.h"
-#include "lexer/format.h"
-#include "lexer/interp.h"
+#include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "values/values.h"
 

@@ -4,7 +4,6 @@
 // running the main program.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -145,7 +144,7 @@ void write_e_line(const char* text) {
     std::string path;
     int fd = plat_make_temp("qz", &path);
     if (fd < 0) fatal_error("Cannot open temporary file");
-    ::unlink(path.c_str());
+    plat_unlink_quietly(path.c_str());
     g_driver.e_file = fd;
     g_driver.e_file_path = path;
   }
@@ -267,10 +266,7 @@ void open_script() {
     cannot_open_script();
   }
   if (g_driver.e_file >= 0) {
-    if (::lseek(g_driver.e_file, 0, SEEK_SET) < 0) {
-      plat_set_error(errno);
-      cannot_open_script();
-    }
+    if (plat_seek(g_driver.e_file, 0, SEEK_SET) < 0) cannot_open_script();
     g_driver.script_stream = io_stream_from_fd(g_driver.e_file, true, false);
     return;
   }
@@ -282,7 +278,7 @@ void open_script() {
   if (fd < 0) cannot_open_script();
   struct stat status;
   if (plat_fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-    ::close(fd);
+    plat_close(fd);
     plat_set_error(EISDIR);
     cannot_open_script();
   }
@@ -470,9 +466,7 @@ void startup_prepare(int argc, char** argv, char** envp) {
   // 1: the interrupt and the floating-point exception are recorded and
   // handled at the next safe point. A signal ignored at start stays so.
   for (int signal_number : {SIGINT, SIGFPE}) {
-    struct sigaction current {};
-    sigaction(signal_number, nullptr, &current);
-    if (current.sa_handler != SIG_IGN) plat_record_signal(signal_number, true);
+    if (!plat_signal_ignored(signal_number)) plat_record_signal(signal_number, true);
   }
   // 2: arguments, environment, ids.
   g_driver.argc = argc;

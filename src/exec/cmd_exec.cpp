@@ -24,9 +24,10 @@
 
 #include "driver/driver.h"
 #include "exec/exec.h"
+#include "exec/ops.h"
 #include "io/io.h"
 #include "parser/parser.h"
-#include "regex/regex.h"
+#include "regex/pattern_ops.h"
 #include "platform/platform.h"
 #include "values/values.h"
 
@@ -451,6 +452,19 @@ bool debugger_idle() {
     if (s && s->scalar_slot && scalar_number(s->scalar_slot) != 0) return false;
   }
   return true;
+}
+
+// A flip-flop statement takes the short-cut of the half that applies now:
+// keeps the statement's LABEL_PUSHED, HAS_COND and LOOPS flags, ORs in the
+// copy's flags, takes the copy's short-cut value, length and symbol, and
+// returns the new flags.
+std::uint16_t copy_shortcut(Command* statement, Command* copy) {
+  statement->flags &= static_cast<std::uint16_t>(LABEL_PUSHED | HAS_COND | LOOPS);
+  statement->flags |= copy->flags;
+  statement->shortcut_value = copy->shortcut_value;
+  statement->shortcut_length = copy->shortcut_length;
+  statement->shortcut_symbol = copy->shortcut_symbol;
+  return statement->flags;
 }
 
 std::uint16_t shortcut_of(std::uint16_t flags) { return flags & kShortcutMask; }
@@ -928,15 +942,6 @@ Count loop_push(const char* label, Count stack_position) {
 void loop_pop_to(Count entry) {
   if (entry < -1) entry = -1;
   if (g_exec.loop_top > entry) g_exec.loop_top = entry;
-}
-
-std::uint16_t copy_shortcut(Command* statement, Command* copy) {
-  statement->flags &= static_cast<std::uint16_t>(LABEL_PUSHED | HAS_COND | LOOPS);
-  statement->flags |= copy->flags;
-  statement->shortcut_value = copy->shortcut_value;
-  statement->shortcut_length = copy->shortcut_length;
-  statement->shortcut_symbol = copy->shortcut_symbol;
-  return statement->flags;
 }
 
 void exec_init() {

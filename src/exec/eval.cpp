@@ -24,10 +24,11 @@
 
 #include "driver/driver.h"
 #include "exec/exec.h"
-#include "lexer/interp.h"
+#include "lexer/lexer.h"
+#include "exec/ops.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
-#include "regex/regex.h"
+#include "regex/pattern_ops.h"
 #include "values/values.h"
 
 namespace {

@@ -10,9 +10,11 @@
 // name in slot 1 (a WORD slot) is the symbol stored there, a null one
 // meaning the default for the ops that say so; anything else names the
 // handle by the string of its first value, looked up and created. The
-// streams, the opening and closing, and the printing of values belong to
-// the handle layer (io/); this file only decides what to pass and what
-// result and warnings an op gives.
+// streams, the opening and closing, and the printing of one value belong to
+// the handle layer (io/); this file decides what to pass and what result
+// and warnings an op gives, and walks the values on the result stack that
+// print writes with $, and $\ (the handle layer never reads the stack or a
+// node).
 //
 // Lengths and offsets of the block transfers are 16-bit counts; a negative
 // one, or an offset outside the data, is refused with EINVAL before any
@@ -31,6 +33,7 @@
 #include <string_view>
 
 #include "exec/exec.h"
+#include "exec/ops.h"
 #include "io/io.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
@@ -326,6 +329,29 @@ Count do_select(EvalFrame& f) {
   return exit_normal(f);
 }
 
+bool print_list(ExprNode* node, IoStream* f, Count first, Count last) {
+  if (!f) {
+    if (warnings_on()) emit_warning("print to unopened file");
+    plat_set_error(EBADF);
+    return false;
+  }
+  if (node && node_op(node) == Op::PRINTF) {
+    if (!g_handles.format_values) fatal_error("Unsupported operator PRINTF");
+    ScalarValue* target = node_result(node);
+    g_handles.format_values(target, first, last);
+    return io_print_value(target, f);
+  }
+  for (std::int32_t i = first; i <= last; ++i) {
+    if (i > first && g_magic.field_separator_length &&
+        !io_write(f, g_magic.field_separator, g_magic.field_separator_length))
+      return false;
+    if (!io_print_value(stack_get(static_cast<Count>(i)), f)) return false;
+  }
+  if (g_magic.record_separator_length && !io_write(f, g_magic.record_separator, g_magic.record_separator_length))
+    return false;
+  return !f->error;
+}
+
 Count do_print(EvalFrame& f) {
   if (f.op == Op::PRINTF && !g_handles.format_values) fatal_error("Unsupported operator %s", op_name(f.op));
   Symbol* s = select_handle(f, default_output(), default_output());
@@ -347,7 +373,7 @@ Count do_print(EvalFrame& f) {
     if (ok && g_magic.record_separator && g_magic.record_separator_length)
       ok = io_write(out, g_magic.record_separator, g_magic.record_separator_length);
   } else {
-    ok = io_print_list(f.node, out, first, last);
+    ok = print_list(f.node, out, first, last);
   }
   if (ok && (io->io_flags & io_flag::kFlushEachWrite) && !io_stream_flush(out)) ok = false;
   return exit_number(f, ok ? 1 : 0);
@@ -421,7 +447,9 @@ Count do_binmode(EvalFrame& f) {
 Count do_control(EvalFrame& f) {
   Symbol* s = select_handle(f, g_magic.last_read, nullptr);
   std::int16_t function = to_i16(frame_value(f, 2));
-  std::int32_t result = io_control(f.op, s, function, frame_value(f, 3));
+  // an unopened handle fails before fcntl is refused
+  if (f.op == Op::FCNTL && input_of(s)) fatal_error("fcntl is not implemented");
+  std::int32_t result = io_control(s, function, frame_value(f, 3));
   if (result == -1) return exit_undefined(f);
   if (result != 0) return exit_number(f, result);
   if (!f.target || scalar_is_shared(f.target)) f.target = node_result(f.node);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "exec/exec.h"
+#include "exec/ops.h"
 #include "io/io.h"
 #include "parser/parser.h"
 #include "platform/platform.h"

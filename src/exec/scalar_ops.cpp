@@ -26,6 +26,7 @@
 
 #include "chars.h"
 #include "exec/exec.h"
+#include "exec/ops.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "platform/platform.h"

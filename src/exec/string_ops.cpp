@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "exec/exec.h"
+#include "exec/ops.h"
 #include "values/values.h"
 
 void join_stack(ScalarValue* target, ScalarValue* separator, Count first, Count last) {

@@ -1,8 +1,8 @@
 // io/handle.cpp: file handles: opening a handle from an open specification
 // (files in every mode, the standard streams, duplicated descriptors, the
 // entry points of command pipes), the walk of `<>` over @ARGV with in-place
-// editing, close, end-of-file, tell, seek, device control, and printing
-// values and lists with the output separators.
+// editing, close, end-of-file, tell, seek, device control, and printing one
+// value (with $# for numbers).
 //
 // Invariants kept here:
 // - `in_stream` says whether a handle is open; `out_stream` exists only for
@@ -21,8 +21,6 @@
 //   leaves the input under its own name, and a new text that cannot be
 //   written out whole is replaced by the original again.
 #include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -32,9 +30,7 @@
 #include <string_view>
 
 #include "chars.h"
-#include "exec/exec.h"
 #include "io/io.h"
-#include "parser/parser.h"
 #include "platform/platform.h"
 #include "values/values.h"
 
@@ -42,45 +38,8 @@ HandleState g_handles;
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Descriptor calls made for the script: a failure records the interpreter's
-// error number, as the platform layer's calls do.
-
-int recorded(int result) {
-  if (result < 0) plat_set_error(errno);
-  return result;
-}
-
-int descriptor_duplicate(int fd) { return recorded(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
-int descriptor_force_duplicate(int from, int to) { return recorded(::dup2(from, to)); }
-int path_rename(const char* from, const char* to) { return recorded(::rename(from, to)); }
-int descriptor_change_mode(int fd, mode_t mode) { return recorded(::fchmod(fd, mode)); }
-
-long descriptor_seek(int fd, long offset, int whence) {
-  off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
-  if (at < 0) plat_set_error(errno);
-  return static_cast<long>(at);
-}
-
-// A probe: whether a name exists, without touching the error number.
-bool path_status(const char* path, struct stat* status) {
-  int saved = errno;
-  bool found = ::stat(path, status) == 0;
-  errno = saved;
-  return found;
-}
-
 // $^F: descriptors above it do not survive into a child.
-void apply_close_on_exec(int fd) {
-  if (fd < 0) return;
-  int saved = errno;
-  int flags = ::fcntl(fd, F_GETFD);
-  if (flags >= 0) {
-    int wanted = fd > g_magic.max_system_fd ? (flags | FD_CLOEXEC) : (flags & ~FD_CLOEXEC);
-    if (wanted != flags) ::fcntl(fd, F_SETFD, wanted);
-  }
-  errno = saved;
-}
+void apply_close_on_exec(int fd) { plat_set_close_on_exec(fd, fd > g_magic.max_system_fd); }
 
 void warn_if(bool condition, const char* text) {
   if (condition) emit_warning("%s", text);
@@ -129,7 +88,7 @@ std::int32_t read_ahead(const IoStream* s) {
 void leave_read_mode(IoStream* s) {
   if (!s->readable || !s->writable) return;
   std::int32_t ahead = read_ahead(s);
-  if (ahead > 0) descriptor_seek(s->fd, -static_cast<long>(ahead), SEEK_CUR);
+  if (ahead > 0) plat_seek(s->fd, -static_cast<long>(ahead), SEEK_CUR);
   s->position = s->count = 0;
   s->pushed_back = -1;
 }
@@ -205,7 +164,7 @@ void end_inplace_file(bool closed) {
   // original itself) takes its name back, replacing what was written; if
   // even that fails, what was written goes and the original stays in the
   // backup.
-  if (path_rename(edit.backup.c_str(), edit.name.c_str()) < 0) plat_unlink(edit.name.c_str());
+  if (plat_rename(edit.backup.c_str(), edit.name.c_str()) < 0) plat_unlink(edit.name.c_str());
   plat_set_error(reason);
   emit_warning("Can't do inplace edit on %s: %s", edit.name.c_str(), plat_error_text(reason));
   note_lost_output(reason);
@@ -356,7 +315,7 @@ IoStream* open_duplicate(const char* t, Access access, bool plus, char* type) {
     }
     if (from->type == 's') *type = 's';
   }
-  int copy = descriptor_duplicate(fd);
+  int copy = plat_duplicate(fd);
   if (copy < 0) return nullptr;
   apply_close_on_exec(copy);
   return make_stream(copy, access == Access::Read || plus, access != Access::Read || plus);
@@ -391,7 +350,7 @@ bool finish_open(IoHandle* io, const Kept& kept, IoStream* stream, char type, bo
       flush_stream(old);
     }
     if (stream->fd != old->fd) {
-      if (descriptor_force_duplicate(stream->fd, old->fd) < 0) {
+      if (plat_duplicate_to(stream->fd, old->fd) < 0) {
         if (!is_standard(stream)) close_stream(stream);
         io->in_stream = old;
         io->out_stream = kept.out && kept.out != old ? nullptr : kept.out;
@@ -411,7 +370,7 @@ bool finish_open(IoHandle* io, const Kept& kept, IoStream* stream, char type, bo
   if (writing && (type == 's' || (type == '>' && g_handles.status_valid && S_ISCHR(g_handles.status.st_mode)))) {
     // a second stream needs a descriptor of its own, or closing both would
     // close one descriptor twice
-    int copy = descriptor_duplicate(stream->fd);
+    int copy = plat_duplicate(stream->fd);
     if (copy < 0) {
       io->in_stream = io->out_stream = nullptr;
       if (stream != kept.in && !is_standard(stream)) close_stream(stream);
@@ -513,7 +472,7 @@ bool open_specification(Symbol* s, IoHandle* io, const std::string& text) {
 // holding "|", ">", "&" or leading blanks neither runs a command nor writes.
 bool open_argument(Symbol* argv, const char* name, std::size_t n) {
   struct stat status;
-  if (std::strlen(name) == n && std::strcmp(name, "-") != 0 && path_status(name, &status)) {
+  if (std::strlen(name) == n && std::strcmp(name, "-") != 0 && plat_exists(name, &status)) {
     g_handles.opened_process = 1;
     IoHandle* io = symbol_io(argv);
     Kept kept = set_aside(argv, io);
@@ -534,10 +493,10 @@ void warn_inplace(const char* name) {
 bool open_inplace_output(Symbol* out, const char* name, mode_t mode) {
   int fd = plat_open(name, O_WRONLY | O_CREAT | O_EXCL, static_cast<int>(mode));
   if (fd < 0) return false;
-  if (descriptor_change_mode(fd, mode) < 0) {
+  if (plat_fchmod(fd, mode) < 0) {
     int saved = plat_error();
     plat_close(fd);
-    ::unlink(name);
+    plat_unlink_quietly(name);
     plat_set_error(saved);
     return false;
   }
@@ -585,17 +544,17 @@ bool start_inplace(Symbol* argv, Symbol* out, const char* name) {
   const char* backup_text = scalar_string(backup);
   struct stat existing;
   bool skipped = true;
-  if (path_status(backup_text, &existing) && existing.st_dev == input.st_dev && existing.st_ino == input.st_ino) {
+  if (plat_exists(backup_text, &existing) && existing.st_dev == input.st_dev && existing.st_ino == input.st_ino) {
     emit_warning("Can't do inplace edit: %s > 14 characters", backup_text);
     io_close(argv, false);
   } else {
     io_close(argv, false);
     // one rename: an old backup is replaced, or kept when the rename fails
-    if (path_rename(name, backup_text) < 0) {
+    if (plat_rename(name, backup_text) < 0) {
       warn_inplace(name);
     } else if (!open_argument(argv, backup_text, std::strlen(backup_text))) {
       warn_inplace(name);
-      path_rename(backup_text, name);
+      plat_rename(backup_text, name);
     } else {
       plat_set_error(0);
       if (!open_inplace_output(out, name, input.st_mode & 07777)) {
@@ -603,7 +562,7 @@ bool start_inplace(Symbol* argv, Symbol* out, const char* name) {
         warn_inplace(name);
         io_close(argv, false);
         // the input goes back under its name unless something took it
-        if (!taken) path_rename(backup_text, name);
+        if (!taken) plat_rename(backup_text, name);
       } else {
         g_magic.default_output = out;
         g_inplace = InplaceEdit{name, backup_text, out->io_slot};
@@ -640,15 +599,9 @@ std::int32_t device_control(int fd, std::int32_t function) {
     }
     case 6:
     case 7: {
-      struct pollfd probe {};
-      probe.fd = fd;
-      probe.events = (function & 0x0F) == 6 ? POLLIN : POLLOUT;
-      int ready = ::poll(&probe, 1, 0);
-      if (ready < 0) {
-        plat_set_error(errno);
-        return -1;
-      }
-      return ready > 0 && (probe.revents & (probe.events | POLLHUP)) ? 0xFF : 0;
+      int ready = plat_ready(fd, (function & 0x0F) == 6);
+      if (ready < 0) return -1;
+      return ready ? 0xFF : 0;
     }
     default:
       plat_set_error(EINVAL);
@@ -830,18 +783,15 @@ std::int32_t io_tell(Symbol* s) {
   if (f->at_eof) {
     flush_stream(f);
     drop_input(f);
-    if (descriptor_seek(f->fd, 0, SEEK_END) < 0) return -1;
+    if (plat_seek(f->fd, 0, SEEK_END) < 0) return -1;
   }
-  long at = descriptor_seek(f->fd, 0, SEEK_CUR);
+  long at = plat_seek(f->fd, 0, SEEK_CUR);
   if (at < 0) return -1;
   if (f->readable) {
     at -= read_ahead(f);
   } else if (f->writable) {
     // appended output lands at the end, wherever the offset stands now
-    int saved = errno;
-    int flags = ::fcntl(f->fd, F_GETFL);
-    errno = saved;
-    if (flags >= 0 && (flags & O_APPEND)) at = descriptor_seek(f->fd, 0, SEEK_END);
+    if (plat_is_append(f->fd)) at = plat_seek(f->fd, 0, SEEK_END);
     if (at < 0) return -1;
     at += f->count;
   }
@@ -861,16 +811,15 @@ bool io_seek(Symbol* s, std::int32_t position, int whence) {
   if (io->out_stream && io->out_stream != f) io_stream_flush(io->out_stream);
   if (f->writable && !f->readable) io_stream_flush(f);
   drop_input(f);
-  return descriptor_seek(f->fd, offset, whence) >= 0;
+  return plat_seek(f->fd, offset, whence) >= 0;
 }
 
-std::int32_t io_control(Op op, Symbol* s, std::int32_t function, ScalarValue* argument) {
+std::int32_t io_control(Symbol* s, std::int32_t function, ScalarValue* argument) {
   IoHandle* io = s ? s->io_slot : nullptr;
   if (!io || !io->in_stream) {
     plat_set_error(EBADF);
     return -1;
   }
-  if (op == Op::FCNTL) fatal_error("fcntl is not implemented");
   bool buffer = argument && ((argument->string_flags & string_flag::kValid) || !argument->number_valid);
   if (buffer) {
     if (!(argument->string_flags & string_flag::kValid)) scalar_set_bytes(argument, "", 0);
@@ -929,29 +878,6 @@ bool io_print_value(ScalarValue* v, IoStream* f) {
   }
   std::string_view text = scalar_view(v);
   if (!text.empty() && !io_write(f, text.data(), text.size())) return false;
-  return !f->error;
-}
-
-bool io_print_list(ExprNode* node, IoStream* f, Count first, Count last) {
-  if (!f) {
-    warn_if(g_diag.warnings, "print to unopened file");
-    plat_set_error(EBADF);
-    return false;
-  }
-  if (node && node_op(node) == Op::PRINTF) {
-    if (!g_handles.format_values) fatal_error("Unsupported operator PRINTF");
-    ScalarValue* target = node_result(node);
-    g_handles.format_values(target, first, last);
-    return io_print_value(target, f);
-  }
-  for (std::int32_t i = first; i <= last; ++i) {
-    if (i > first && g_magic.field_separator_length &&
-        !io_write(f, g_magic.field_separator, g_magic.field_separator_length))
-      return false;
-    if (!io_print_value(stack_get(static_cast<Count>(i)), f)) return false;
-  }
-  if (g_magic.record_separator_length && !io_write(f, g_magic.record_separator, g_magic.record_separator_length))
-    return false;
   return !f->error;
 }
 

@@ -86,7 +86,7 @@ struct IoHandle {
 // ---------------------------------------------------------------------------
 // File handles: opening from open specifications, the `<>` walk over @ARGV
 // with in-place editing, close, end-of-file, tell and seek, device control
-// and printing with the output separators.
+// and printing one value.
 //
 // Types: '<' file read, '>' file written, 'a' file appended, '|' command
 // pipe, '-' a standard stream taken over by "-" or ">-", 's' socket-like,
@@ -100,8 +100,6 @@ struct IoHandle {
 // stream record, with the buffered input and end-of-file state dropped.
 
 #include <sys/stat.h>
-
-enum class Op : std::uint16_t;
 
 struct HandleState {
   // The opened-process number: 1 after every io_open (a pipe has no process
@@ -152,14 +150,11 @@ bool io_close(Symbol* s, bool explicit_close);
 bool io_eof(Symbol* s);
 std::int32_t io_tell(Symbol* s);
 bool io_seek(Symbol* s, std::int32_t position, int whence);
-// FCNTL or SYSIOCTL on the handle; -1 on failure.
-std::int32_t io_control(Op op, Symbol* s, std::int32_t function, ScalarValue* argument);
+// Device control (ioctl) of the handle's descriptor; -1 on failure.
+std::int32_t io_control(Symbol* s, std::int32_t function, ScalarValue* argument);
 // Binary mode changes nothing: true when the handle has an input stream.
 bool io_binmode(Symbol* s);
 bool io_print_value(ScalarValue* v, IoStream* f);
-// print (with $, and $\) or printf of the values at stack indices
-// first..last; true when every write succeeded.
-bool io_print_list(ExprNode* node, IoStream* f, Count first, Count last);
 // Flushes the output of every stream opened for a handle.
 void io_flush_handles();
 // The program's end: every output still open (STDOUT, an in-place file,

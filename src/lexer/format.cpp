@@ -12,6 +12,8 @@
 
 #include "exec/exec.h"
 #include "lexer/lexer.h"
+#include "lexer/interp.h"
+#include "lexer/lexer_internal.h"
 #include "parser/parser.h"
 #include "values/values.h"
 

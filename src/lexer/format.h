@@ -1,7 +1,9 @@
 // lexer/format.h: the compiled form of a format: the chain of FormatLine
 // elements that the format reader builds from a format's picture lines while
 // the script is compiled, the values lines kept for parsing at first use,
-// the binding of a chain to a symbol's format slot, and freeing.
+// the binding of a chain to a symbol's format slot, and freeing. Private
+// to lexer/ until the output side of formats is built; start-up only calls
+// format_init (lexer/lexer.h).
 //
 // A picture line becomes one element per field plus a last element (kind
 // kNone) that carries the rest of the line, newline included. The chain runs
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lexer/lexer.h"
 #include "skua.h"
 
 namespace format_kind {
@@ -54,10 +57,6 @@ struct FormatLine {
 struct FormatDef {
   FormatLine* lines = nullptr;
 };
-
-// Installs the format reader in the lexer and the binding of formats in the
-// statement constructors. Start-up calls it before compiling.
-void format_init();
 
 // Reads the lines of a format after the line holding `format NAME =`: from
 // the script stream (with one open) or from the eval text at the lexer's

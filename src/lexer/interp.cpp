@@ -20,6 +20,8 @@
 #include "driver/driver.h"
 #include "exec/exec.h"
 #include "lexer/lexer.h"
+#include "lexer/interp.h"
+#include "lexer/lexer_internal.h"
 #include "parser/parser.h"
 #include "values/values.h"
 

@@ -2,7 +2,8 @@
 // double-quoted, backquoted or glob text (or a run-time pattern) into a
 // template and one list expression, the run-time splicing of the list's
 // values into the template with the case escapes, and the list parser that
-// formats share.
+// formats share. Private to lexer/: the rest of the interpreter calls
+// interpolate (lexer/lexer.h).
 //
 // A compiled text is the same scalar: its bytes are the template, its
 // `carrier` the LIST node (null when the text names no variable), and the
@@ -16,47 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "lexer/lexer.h"
 #include "skua.h"
-
-// The stoppers while a run-time pattern is interpolated: a "$" followed by
-// one of them is the end-of-line anchor, not a variable.
-inline constexpr const char* kPatternStoppers = "|)";
-
-// The values a list evaluation left on the result stack, in order.
-struct InterpValues {
-  ScalarValue* const* items = nullptr;
-  Count count = 0;
-};
-
-struct InterpState {
-  // "" while strings are interpolated; kPatternStoppers while the pattern
-  // operators interpolate a run-time pattern.
-  const char* stoppers = "";
-  // The grammar (parse_program): parses the lexer's current text, which the
-  // lexer reads as an eval string, and returns 0 when it was accepted; the
-  // statements land in g_parser.eval_root. While unset no list can be
-  // parsed: parse_list returns null and texts that name variables stay
-  // uncompiled.
-  int (*parse_list_hook)() = nullptr;
-  // The evaluator: evaluates a LIST node in list context at the stack base
-  // and returns the values above the base (valid until the next
-  // evaluation).
-  InterpValues (*evaluate_list_hook)(ExprNode* list, Count base) = nullptr;
-  // The loop stack: pushes an "_EVAL_" entry and returns its index; pops
-  // the entries from the top down to below that index (nothing when the
-  // stack is already lower). A fatal error during parse_list's parse
-  // unwinds to that entry as EvalUnwind. While unset no entry is pushed.
-  Count (*eval_entry_push)() = nullptr;
-  void (*eval_entry_pop)(Count entry) = nullptr;
-};
-extern InterpState g_interp;
-
-// Interpolates `source` into `destination`, compiling it first when needed
-// (names resolve in the package of the statement being executed). Returns
-// the destination; null, doing nothing, when the destination is the shared
-// undefined scalar, or when the text names variables and the grammar or the
-// evaluator has not been installed.
-ScalarValue* interpolate(ScalarValue* destination, ScalarValue* source, Count base);
 
 // Compiles a text in place; leaves it untouched when it names variables and
 // no list parser is installed.

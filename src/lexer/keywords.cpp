@@ -11,6 +11,8 @@
 #include "chars.h"
 #include "exec/exec.h"
 #include "lexer/lexer.h"
+#include "lexer/lexer_internal.h"
+#include "lexer/scan.h"
 #include "regex/regex.h"
 #include "values/values.h"
 

@@ -19,6 +19,9 @@
 #include "driver/driver.h"
 #include "io/io.h"
 #include "lexer/lexer.h"
+#include "lexer/lexer_internal.h"
+#include "lexer/scan.h"
+#include "lexer/format.h"
 #include "platform/platform.h"
 #include "values/values.h"
 

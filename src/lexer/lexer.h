@@ -1,6 +1,10 @@
-// lexer/lexer.h: the tokenizer, the keyword table, the scanners for quoted
-// texts, numbers, patterns, substitutions and transliterations, and the
-// compilation of interpolated strings.
+// lexer/lexer.h: what the rest of the interpreter uses of the lexer: the
+// tokenizer the grammar pulls from, the scanners the grammar and the
+// pattern operators call on texts of their own, run-time interpolation, and
+// the start of formats. The pieces the lexer's files share among themselves
+// are in the private headers lexer_internal.h (the tokenizer's steps),
+// scan.h (the scanners), interp.h (the interpolation compiler) and format.h
+// (the compiled form of formats).
 //
 // The lexer works on one buffer, the current-line buffer of start-up: a
 // script line (with its newline), or the whole text of an eval string.
@@ -92,65 +96,89 @@ void lex_start(ScalarValue* buffer, IoStream* stream);
 int next_token();
 // The current line number: that of the statement being compiled.
 LineNumber lex_line();
-void lex_set_line(LineNumber line);
-// Makes the pending statement line the smaller of itself and the current line.
-void lex_note_line();
 // The name of the file being compiled ("" while none).
 std::string_view lex_file_name();
 
-// Reads one line of script text from the script stream into `into` from
-// `append_offset` on, always with a "\n" separator whatever $/ holds; one
-// "\r" directly before the final "\n" is dropped. Returns null at the end of
-// the stream or with no stream open. A read error on the stream is fatal.
-char* lex_read_script_line(ScalarValue* into, std::uint32_t append_offset);
-// Reads the next script line into the current-line buffer: the current line
-// number goes up by 1 (also when the stream has ended), with -d a copy is
-// kept for the debugger, and the buffer end is set. The positions are left
-// to the caller. Returns false at the end of the stream.
-bool lex_next_line();
-// With -d: keeps a copy of `line` as script line `number` of the file being
-// compiled.
-void lex_keep_debug_line(std::string_view line, LineNumber number);
-
-// The variable-name scanner: reads a name after a sigil at `from` into the
-// name buffer and returns the offset after it; sets g_lex.reparse when a
-// braced name holds more than a name. The name is empty only when the sigil
-// stands at the end of the text (the end is never consumed). An unclosed
-// braced name leaves g_lex.reparse at -2.
-std::int32_t scan_variable_name(std::int32_t from);
-// The same over any text (interpolation and formats): `text` up to `end`,
-// the sigil at `from`; the re-parse offset (or -1, or -2 for an unclosed
-// brace) is stored in *reparse.
-std::int32_t scan_variable_name_in(const char* text, std::int32_t from, std::int32_t end, std::int32_t* reparse);
-
-// Whether a word would be read as something other than a BAREWORD (a
-// keyword, or one that starts a scanner), without any of the keyword
-// actions. `expect_term` decides `x`.
-bool keyword_classify(std::string_view word, bool expect_term);
-
-// Shared by the lexer's own files: the byte at an offset of the current
-// buffer (0 at or past the end), the buffer's bytes for rewriting, the
-// offset after blanks, and the token returns. A token return stores the
-// position after the token and applies the token's rules for the
-// expect-term flag and the pending statement line; lex_return_as gives them
-// explicitly.
-enum class LexNext : std::uint8_t { Term, Operator, Same };
+// The byte at an offset of the current buffer (0 at or past the end), and
+// the buffer's bytes for rewriting.
 unsigned char lex_at(std::int32_t at);
 char* lex_chars();
-std::int32_t lex_skip_blanks(std::int32_t at);
-int lex_return(int token, std::int32_t after);
-int lex_return_as(int token, std::int32_t after, LexNext next, bool note_line);
-// The BAREWORD for the word in the name buffer, ending at `after`.
-int lex_bareword(std::int32_t after);
-// Runs a scanner at `at` and returns its token with the node, or
-// ERROR_TOKEN when the scanner has reported an error.
-int lex_scanned(int token, std::int32_t (*scanner)(std::int32_t at, ExprNode** node), std::int32_t at);
-// The keyword step for the word in the name buffer, read from `start` to
-// `after`: runs the keyword's actions and returns its token, or -1 when the
-// word is no keyword.
-int keyword_step(std::int32_t start, std::int32_t after);
 
-// The scanners and the interpolation compiler.
-#include "lexer/scan.h"
-#include "lexer/interp.h"
-#include "lexer/format.h"
+// The variable-name scanner over any text (interpolation, formats, the
+// assignable-form checks): reads the name after the sigil at `from` in
+// `text` up to `end` into the name buffer and returns the offset after it;
+// the re-parse offset (or -1, or -2 for an unclosed brace) is stored in
+// *reparse.
+std::int32_t scan_variable_name_in(const char* text, std::int32_t from, std::int32_t end, std::int32_t* reparse);
+
+// ---------------------------------------------------------------------------
+// Scanning texts that do not stand in the script, and pattern constants.
+
+// Scans a text that does not stand in the script ("/\s+/" for a bare
+// `split`, "1" for an empty `for(;;)` test) as if it did, leaving the
+// lexer's buffer, positions, pending line and the runaway-string record as
+// they were. Returns the node, or null after a reported error.
+ExprNode* scan_pattern_text(const char* text);
+ExprNode* scan_constant_text(const char* text);
+
+// The constant of a fixed pattern, also used when a run-time pattern with /o
+// is compiled for good.
+// Extraction as done for a pattern written in the script: with fold, a
+// constant that does not cover the whole unanchored pattern is not kept.
+void scan_fixed_constant(PatternOp* pattern, const char* text, std::int32_t length);
+// After compilation: takes the regex's start or must-have string when it is
+// the better pre-check. Does nothing while the regex services are missing.
+void scan_choose_constant(PatternOp* pattern);
+
+// ---------------------------------------------------------------------------
+// Run-time interpolation. A double-quoted, backquoted or glob text (or a
+// run-time pattern) is compiled at its first use into a template and one
+// list expression, and each use splices the list's values
+// into the template.
+
+// The stoppers while a run-time pattern is interpolated: a "$" followed by
+// one of them is the end-of-line anchor, not a variable.
+inline constexpr const char* kPatternStoppers = "|)";
+
+// The values a list evaluation left on the result stack, in order.
+struct InterpValues {
+  ScalarValue* const* items = nullptr;
+  Count count = 0;
+};
+
+struct InterpState {
+  // "" while strings are interpolated; kPatternStoppers while the pattern
+  // operators interpolate a run-time pattern.
+  const char* stoppers = "";
+  // The grammar (parse_program): parses the lexer's current text, which the
+  // lexer reads as an eval string, and returns 0 when it was accepted; the
+  // statements land in g_parser.eval_root. While unset no list can be
+  // parsed: parse_list returns null and texts that name variables stay
+  // uncompiled.
+  int (*parse_list_hook)() = nullptr;
+  // The evaluator: evaluates a LIST node in list context at the stack base
+  // and returns the values above the base (valid until the next
+  // evaluation).
+  InterpValues (*evaluate_list_hook)(ExprNode* list, Count base) = nullptr;
+  // The loop stack: pushes an "_EVAL_" entry and returns its index; pops
+  // the entries from the top down to below that index (nothing when the
+  // stack is already lower). A fatal error during parse_list's parse
+  // unwinds to that entry as EvalUnwind. While unset no entry is pushed.
+  Count (*eval_entry_push)() = nullptr;
+  void (*eval_entry_pop)(Count entry) = nullptr;
+};
+extern InterpState g_interp;
+
+// Interpolates `source` into `destination`, compiling it first when needed
+// (names resolve in the package of the statement being executed). Returns
+// the destination; null, doing nothing, when the destination is the shared
+// undefined scalar, or when the text names variables and the grammar or the
+// evaluator has not been installed.
+ScalarValue* interpolate(ScalarValue* destination, ScalarValue* source, Count base);
+
+// ---------------------------------------------------------------------------
+// Formats.
+
+// Installs the format reader in the lexer and the binding of formats in the
+// statement constructors. Start-up calls it before compiling.
+void format_init();

@@ -19,6 +19,8 @@
 #include "driver/driver.h"
 #include "io/io.h"
 #include "lexer/lexer.h"
+#include "lexer/lexer_internal.h"
+#include "lexer/scan.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
 #include "regex/regex.h"

@@ -1,6 +1,8 @@
 // lexer/scan.h: the scanners for what is not a plain token: numbers, quoted
 // texts (' " ` q qq qx), input expressions (<FH>, <$fh>, <*.c>),
 // here-documents, match patterns, substitutions and transliterations.
+// Private to lexer/: the grammar and the pattern operators use the entry
+// points of lexer/lexer.h.
 //
 // Each scanner starts at an offset into g_lex.buffer, consumes the construct
 // (a quoted text may read further script lines, which replaces the buffer),
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 
+#include "lexer/lexer.h"
 #include "skua.h"
 
 // LITERAL: `at` is a digit, a "." before a digit, a double quote, a single
@@ -32,23 +35,9 @@ std::int32_t scan_transliteration(std::int32_t at, ExprNode** node);
 // last quoted text began and ended, and its delimiters.
 void scan_record_string(LineNumber start_line, LineNumber end_line, int open, int close);
 
-// Scans a text that does not stand in the script ("/\s+/" for a bare
-// `split`, "1" for an empty `for(;;)` test) as if it did, leaving the
-// lexer's buffer, positions, pending line and the runaway-string record as
-// they were. Returns the node, or null after a reported error.
-ExprNode* scan_pattern_text(const char* text);
-ExprNode* scan_constant_text(const char* text);
-
-// The constant of a fixed pattern, also used when a run-time pattern with /o
-// is compiled for good.
-// Raw extraction: sets constant, constant length, all and scan-first.
+// The raw constant of a fixed pattern (scan_fixed_constant in lexer.h
+// filters it): sets constant, constant length, all and scan-first.
 void scan_extract_constant(PatternOp* pattern, const char* text, std::int32_t length);
-// Extraction as done for a pattern written in the script: with fold, a
-// constant that does not cover the whole unanchored pattern is not kept.
-void scan_fixed_constant(PatternOp* pattern, const char* text, std::int32_t length);
-// After compilation: takes the regex's start or must-have string when it is
-// the better pre-check. Does nothing while the regex services are missing.
-void scan_choose_constant(PatternOp* pattern);
 
 // The translation table of a TRANS node (slot 2, kind "A_NULL"): signed
 // 16-bit entries, two header entries first.

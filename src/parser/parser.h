@@ -132,7 +132,7 @@ ExprNode* build_split(Symbol* array, ExprNode* pattern, ExprNode* limit);
 void pattern_free(PatternOp* pattern);
 
 // A stable printable form of a tree, for tests (the format is described at
-// the top of parser/expr.cpp), e.g. ITEM(SINGLE "14", A_NULL).
+// the top of parser/dump.cpp), e.g. ITEM(SINGLE "14", A_NULL).
 std::string tree_dump(ExprNode* node);
 
 // State of the expression constructors.

@@ -12,13 +12,12 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "driver/driver.h"
 #include "io/io.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
+#include "parser/parser_internal.h"
 #include "regex/regex.h"
 #include "values/values.h"
 
@@ -34,8 +33,6 @@ constexpr std::uint16_t kSureBoth = SURE_IF_MATCH | SURE_IF_NO_MATCH;
 bool debugger_on() { return g_driver.debugger; }
 
 Command* stmt_alloc() { return new (mem_alloc(sizeof(Command))) Command{}; }
-
-Command* list_head(Command* c) { return c->head ? c->head : c; }
 
 // The line a new statement gets: the pending statement line when one is
 // pending, else the line being compiled. The pending line is used up.
@@ -919,164 +916,4 @@ SubroutineDef* define_sub(char* name, Command* body) {
 
 void define_format(Symbol* symbol, FormatLine* lines) {
   if (g_stmt_hooks.define_format) g_stmt_hooks.define_format(symbol, lines);
-}
-
-// ---------------------------------------------------------------------------
-// The printable form for tests.
-
-namespace {
-
-const char* kind_name(StmtKind k) {
-  switch (k) {
-    case StmtKind::S_IF: return "S_IF";
-    case StmtKind::S_ELSE: return "S_ELSE";
-    case StmtKind::S_WHILE: return "S_WHILE";
-    case StmtKind::S_BLOCK: return "S_BLOCK";
-    case StmtKind::S_EXPR: return "S_EXPR";
-    case StmtKind::S_NEXT: return "S_NEXT";
-    case StmtKind::S_ELSIF: return "S_ELSIF";
-    case StmtKind::S_CHAR_SWITCH: return "S_CHAR_SWITCH";
-    case StmtKind::S_NUM_SWITCH: return "S_NUM_SWITCH";
-    default: return "NONE";
-  }
-}
-
-const char* shortcut_name(std::uint16_t t) {
-  static const char* const kNames[] = {"FAST_FALSE",  "FAST_TRUE",       "FAST_SCALAR",        "FAST_ANCHORED",
-                                       "FAST_STRING_CMP", "FAST_SCAN",   "FAST_READ",          "FAST_EVAL",
-                                       "FAST_UNFLIP", "FAST_CHOP",       "FAST_FOREACH",       "FAST_INDIRECT_READ",
-                                       "FAST_NUM_CMP", "FAST_CHAR_CLASS", "FAST_DEBUG_OFF",    "FAST_DEBUG_BREAK"};
-  return t < 16 ? kNames[t] : "FAST_?";
-}
-
-std::string quoted(std::string_view t) {
-  std::string out = "\"";
-  for (char ch : t) {
-    auto b = static_cast<unsigned char>(ch);
-    if (b == '"' || b == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (b < 0x20 || b >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
-
-struct Dumper {
-  struct Item {
-    int depth;
-    Command* c;     // a statement line
-    Command* back;  // or a reference back to one already shown
-  };
-  std::vector<Item> items;
-  std::unordered_map<const Command*, int> ids;
-
-  void walk(Command* first, int depth) {
-    for (Command* c = first; c; c = c->next) {
-      if (ids.count(c)) {
-        items.push_back({depth, nullptr, c});
-        return;
-      }
-      ids[c] = static_cast<int>(ids.size()) + 1;
-      items.push_back({depth, c, nullptr});
-      switch (c->kind) {
-        case StmtKind::S_IF:
-        case StmtKind::S_ELSE: walk(c->part1.block, depth + 1); break;
-        case StmtKind::S_BLOCK:
-        case StmtKind::S_WHILE:
-          walk(c->part1.block, depth + 1);
-          if (c->part2.alternative && !ids.count(c->part2.alternative)) walk(c->part2.alternative, depth + 1);
-          break;
-        default: break;
-      }
-    }
-  }
-
-  std::string ref(const Command* c) const {
-    if (!c) return "-";
-    auto it = ids.find(c);
-    if (it == ids.end()) return "#?";
-    std::string out = "#";
-    out += std::to_string(it->second);
-    return out;
-  }
-
-  std::string line_of(Command* c) const {
-    std::string out = ref(c) + " " + kind_name(c->kind);
-    static const struct {
-      std::uint16_t bit;
-      const char* name;
-    } kFlags[] = {{FIRST_NEGATED, "FIRST_NEGATED"}, {SURE_IF_NO_MATCH, "SURE_IF_NO_MATCH"},
-                  {SURE_IF_MATCH, "SURE_IF_MATCH"}, {HAS_COND, "HAS_COND"},
-                  {LOOPS, "LOOPS"},                 {INVERTED, "INVERTED"},
-                  {LABEL_PUSHED, "LABEL_PUSHED"},   {FLIP_FLOP, "FLIP_FLOP"},
-                  {VALUE_WANTED, "VALUE_WANTED"},   {DEBUG_STMT, "DEBUG_STMT"}};
-    for (const auto& f : kFlags)
-      if (c->flags & f.bit) out += std::string(" ") + f.name;
-    std::uint16_t type = stmt_shortcut(c);
-    if (type != 0 || c->shortcut_value) out += std::string(" ") + shortcut_name(type);
-    if (c->shortcut_symbol) out += " sym=" + std::string(symbol_name(c->shortcut_symbol));
-    if (ScalarValue* v = c->shortcut_value) {
-      if (type == FAST_FOREACH) {
-        out += " count=" + std::to_string(static_cast<std::int32_t>(v->usefulness));
-      } else if (v->number_valid && !(v->string_flags & string_flag::kValid)) {
-        char number[40];
-        format_number(number, sizeof number, v->number);
-        out += std::string(" val=") + number;
-      } else {
-        out += " val=" + quoted(scalar_view(v));
-      }
-    }
-    if (c->shortcut_length) {
-      if (type == FAST_NUM_CMP)
-        out += std::string(" op=") + op_name(static_cast<Op>(c->shortcut_length));
-      else
-        out += " len=" + std::to_string(c->shortcut_length);
-    }
-    if (c->shortcut_pattern) out += " pat";
-    if (c->label) out += " label=" + std::string(c->label);
-    if (c->line) out += " line=" + std::to_string(c->line);
-    if (c->condition) out += std::string(" cond=") + op_name(node_op(c->condition));
-    switch (c->kind) {
-      case StmtKind::S_EXPR:
-        if (c->part2.expr) out += std::string(" expr=") + op_name(node_op(c->part2.expr));
-        break;
-      case StmtKind::S_IF:
-      case StmtKind::S_NEXT: out += " to=" + ref(c->part2.alternative); break;
-      case StmtKind::S_WHILE:
-      case StmtKind::S_BLOCK:
-        if (c->part2.alternative) out += " cont=" + ref(c->part2.alternative);
-        break;
-      case StmtKind::S_CHAR_SWITCH:
-      case StmtKind::S_NUM_SWITCH:
-        out += " offset=" + std::to_string(c->part2.range.offset) + " table=";
-        for (int i = 0; i <= c->part2.range.max; ++i) {
-          if (i) out += ',';
-          out += ref(c->part1.table[i]);
-        }
-        break;
-      default: break;
-    }
-    return out;
-  }
-};
-
-}  // namespace
-
-std::string stmt_dump(Command* list) {
-  if (!list) return "";
-  Dumper d;
-  d.walk(list_head(list), 0);
-  std::string out;
-  for (const auto& item : d.items) {
-    out.append(static_cast<std::size_t>(item.depth) * 2, ' ');
-    out += item.c ? d.line_of(item.c) : "-> " + d.ref(item.back);
-    out += '\n';
-  }
-  return out;
 }

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,6 +69,28 @@ int plat_stat(const char* path, struct stat* status) { return failed(::stat(path
 int plat_fstat(int fd, struct stat* status) { return failed(::fstat(fd, status)); }
 int plat_chdir(const char* path) { return failed(::chdir(path)); }
 int plat_unlink(const char* path) { return failed(::unlink(path)); }
+int plat_rename(const char* from, const char* to) { return failed(::rename(from, to)); }
+int plat_duplicate(int fd) { return failed(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
+int plat_duplicate_to(int fd, int to) { return failed(::dup2(fd, to)); }
+int plat_fchmod(int fd, mode_t mode) { return failed(::fchmod(fd, mode)); }
+
+long plat_seek(int fd, long offset, int whence) {
+  off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
+  if (at < 0) g_platform.error_number = errno;
+  return static_cast<long>(at);
+}
+
+int plat_ready(int fd, bool for_reading) {
+  struct pollfd probe {};
+  probe.fd = fd;
+  probe.events = for_reading ? POLLIN : POLLOUT;
+  int ready = ::poll(&probe, 1, 0);
+  if (ready < 0) {
+    g_platform.error_number = errno;
+    return -1;
+  }
+  return ready > 0 && (probe.revents & (probe.events | POLLHUP)) ? 1 : 0;
+}
 
 void plat_hold_standard_descriptors() {
   int saved = errno;
@@ -95,6 +118,37 @@ bool plat_is_directory(const char* path) {
   bool yes = ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
   errno = saved;
   return yes;
+}
+
+bool plat_exists(const char* path, struct stat* status) {
+  int saved = errno;
+  bool found = ::stat(path, status) == 0;
+  errno = saved;
+  return found;
+}
+
+bool plat_is_append(int fd) {
+  int saved = errno;
+  int flags = ::fcntl(fd, F_GETFL);
+  errno = saved;
+  return flags >= 0 && (flags & O_APPEND);
+}
+
+void plat_set_close_on_exec(int fd, bool on) {
+  if (fd < 0) return;
+  int saved = errno;
+  int flags = ::fcntl(fd, F_GETFD);
+  if (flags >= 0) {
+    int wanted = on ? (flags | FD_CLOEXEC) : (flags & ~FD_CLOEXEC);
+    if (wanted != flags) ::fcntl(fd, F_SETFD, wanted);
+  }
+  errno = saved;
+}
+
+void plat_unlink_quietly(const char* path) {
+  int saved = errno;
+  ::unlink(path);
+  errno = saved;
 }
 
 std::string plat_temp_dir() {
@@ -151,6 +205,14 @@ void plat_default_signal(int signal_number) {
 void plat_ignore_signal(int signal_number) {
   if (signal_number > 0 && signal_number < 65) g_platform.ends_program[signal_number] = 0;
   ::signal(signal_number, SIG_IGN);
+}
+
+bool plat_signal_ignored(int signal_number) {
+  int saved = errno;
+  struct sigaction current {};
+  sigaction(signal_number, nullptr, &current);
+  errno = saved;
+  return current.sa_handler == SIG_IGN;
 }
 
 int plat_take_pending_signal() {

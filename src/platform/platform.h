@@ -45,6 +45,17 @@ int plat_stat(const char* path, struct stat* status);
 int plat_fstat(int fd, struct stat* status);
 int plat_chdir(const char* path);
 int plat_unlink(const char* path);
+int plat_rename(const char* from, const char* to);
+// A duplicate of the descriptor on the lowest free number, close-on-exec;
+// a duplicate onto `to` (dup2).
+int plat_duplicate(int fd);
+int plat_duplicate_to(int fd, int to);
+// Moves the descriptor's offset; returns the new offset or -1.
+long plat_seek(int fd, long offset, int whence);
+int plat_fchmod(int fd, mode_t mode);
+// Whether the descriptor is ready now, for reading or for writing (a hang-up
+// counts as ready): 1 yes, 0 no, -1 failure.
+int plat_ready(int fd, bool for_reading);
 // Replaces the interpreter with the program at `path` (no PATH search).
 // Returns only when that failed, with the error number set.
 int plat_exec(const char* path, char* const argv[]);
@@ -58,6 +69,15 @@ void plat_hold_standard_descriptors();
 // Probes: never change the error number.
 bool plat_is_terminal(int fd);
 bool plat_is_directory(const char* path);
+// Whether the name exists; its status in *status when it does.
+bool plat_exists(const char* path, struct stat* status);
+// Whether the descriptor was opened for appending.
+bool plat_is_append(int fd);
+// Sets or clears the descriptor's close-on-exec flag.
+void plat_set_close_on_exec(int fd, bool on);
+// Removes a name the interpreter made for itself (an unlinked temporary
+// file), not one the script asked for.
+void plat_unlink_quietly(const char* path);
 
 // Temporary files: "<dir>/<prefix>XXXXXX" made with mkstemp (0600,
 // exclusive) in $TMP, else $TMPDIR, else /tmp. Returns the descriptor, or -1
@@ -71,6 +91,9 @@ int plat_make_temp(const char* prefix, std::string* path);
 void plat_record_signal(int signal_number, bool ends_program);
 void plat_default_signal(int signal_number);
 void plat_ignore_signal(int signal_number);
+// Whether the signal is ignored now (a probe: the process may have been
+// started with it ignored).
+bool plat_signal_ignored(int signal_number);
 int plat_take_pending_signal();
 // A recorded signal that ends the program, taken; 0 when there is none
 // (the others stay pending for the safe point).

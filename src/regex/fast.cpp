@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "chars.h"
+#include "regex/pattern_ops.h"
 #include "regex/regex.h"
 #include "values/values.h"
 

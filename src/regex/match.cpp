@@ -5,6 +5,13 @@
 // leaves the match and its groups in the program - in a private copy of the
 // subject when the positions must outlive the caller's text.
 //
+// One file on purpose, although a long one: the walk, the choice of
+// candidate starts and the facts remembered of a program (start filter,
+// class tables, lone repeat) work on the one matcher record and call each
+// other on the hot path - a class table is asked for inside every repeat,
+// the start filter inside the candidate loop - where the compiler inlines
+// them only within one translation unit.
+//
 // Invariants kept here:
 // - Bytes are read only inside the text being searched (the subject from the
 //   search start to its end, or the folded copy of that stretch) and the one

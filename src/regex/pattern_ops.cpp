@@ -31,7 +31,7 @@
 // subject, also when a global match goes on from the previous end: "^" and
 // "\b" are judged there by the real byte before, never as if the subject
 // started at the previous end.
-#include "regex/pattern_ops.h"
+#include "regex/pattern_internal.h"
 
 #include <cstring>
 #include <string_view>
@@ -39,9 +39,7 @@
 
 #include "driver/driver.h"
 #include "exec/exec.h"
-#include "lexer/interp.h"
 #include "lexer/lexer.h"
-#include "lexer/scan.h"
 #include "parser/parser.h"
 #include "regex/regex.h"
 #include "values/values.h"

@@ -1,6 +1,9 @@
 // regex/regex.h: the pattern operators' record (PatternOp), the regular
 // expression compiler and its byte program (RegexProgram), the backtracking
-// matcher, and the fast substring search with its study tables.
+// matcher, and the fast substring search with its study tables. The
+// operators that run patterns (match, split, study, substitution) are
+// declared in regex/pattern_ops.h: they evaluate their operands, this
+// engine below them does not.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +12,6 @@
 #include "skua.h"
 #include "widths.h"
 
-struct EvalFrame;
 
 namespace pattern_flag {
 constexpr std::uint16_t kUsed = 0x0001;        // a one-shot pattern has matched since reset
@@ -226,19 +228,3 @@ struct RegexServices {
   void (*free_program)(RegexProgram* program) = nullptr;
 };
 extern RegexServices g_regex_services;
-
-// ---------------------------------------------------------------------------
-// --- pattern operators (regex/pattern_ops.cpp, split.cpp, subst.cpp)
-//
-// MATCH/NMATCH, SPLIT, STUDY and SUBST/NSUBST. The N forms turn the result
-// into yes/no. The pattern operators own the last and the current pattern,
-// the hint left by a statement's quick check, and the study tables' use.
-Count do_match(EvalFrame& f);
-Count do_split(EvalFrame& f);
-Count do_study(EvalFrame& f);
-Count do_subst(EvalFrame& f);
-// Installs the short-cut hooks of g_exec_patterns (called by exec_init).
-void pattern_ops_init();
-// A pattern is about to be freed (its tree is released): the pattern state
-// forgets it, so no last, current or global position refers to it.
-void pattern_forget(PatternOp* pattern);

@@ -21,7 +21,7 @@
 
 #include "chars.h"
 #include "exec/exec.h"
-#include "regex/pattern_ops.h"
+#include "regex/pattern_internal.h"
 #include "parser/parser.h"
 #include "regex/regex.h"
 #include "values/values.h"

@@ -32,7 +32,7 @@
 #include <string>
 
 #include "exec/exec.h"
-#include "regex/pattern_ops.h"
+#include "regex/pattern_internal.h"
 #include "parser/parser.h"
 #include "regex/regex.h"
 #include "values/values.h"

@@ -18,7 +18,6 @@
 
 #include "exec/exec.h"
 #include "io/io.h"
-#include "lexer/interp.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "values/values.h"

@@ -28,8 +28,8 @@
 
 #include "driver/driver.h"
 #include "exec/exec.h"
+#include "exec/ops.h"
 #include "io/io.h"
-#include "lexer/interp.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
@@ -746,7 +746,7 @@ TEST_F(Handles, PrintWithTheSeparatorsAndTheNumberFormat) {
       made.push_back(v);
       top = stack_push(top, v);
     }
-    EXPECT_TRUE(io_print_list(nullptr, handle("F")->io_slot->out_stream, static_cast<Count>(base + 1), top));
+    EXPECT_TRUE(print_list(nullptr, handle("F")->io_slot->out_stream, static_cast<Count>(base + 1), top));
     ASSERT_TRUE(io_close(handle("F"), true));
     EXPECT_EQ(c.expected, read_file("printed")) << c.expected;
     for (ScalarValue* v : made) scalar_free(v);
@@ -888,18 +888,15 @@ TEST_F(Handles, DeviceControlAnswersFromTheDescriptor) {
   ASSERT_TRUE(open("G", "</dev/null"));
   ScalarValue* number = scalar_make_number(0);
   ScalarValue* text = scalar_make_view("buf");
-  EXPECT_EQ(0, io_control(Op::SYSIOCTL, handle("F"), 0, number));
-  EXPECT_EQ(0x80, io_control(Op::SYSIOCTL, handle("G"), 0, text));
+  EXPECT_EQ(0, io_control(handle("F"), 0, number));
+  EXPECT_EQ(0x80, io_control(handle("G"), 0, text));
   EXPECT_EQ("buf", std::string(scalar_view(text)));  // the buffer keeps its text
-  EXPECT_EQ(0xFF, io_control(Op::SYSIOCTL, handle("F"), 6, number));
+  EXPECT_EQ(0xFF, io_control(handle("F"), 6, number));
   plat_set_error(0);
-  EXPECT_EQ(-1, io_control(Op::SYSIOCTL, handle("F"), 0x13, number));
+  EXPECT_EQ(-1, io_control(handle("F"), 0x13, number));
   EXPECT_EQ(EINVAL, plat_error());
-  EXPECT_EQ(-1, io_control(Op::SYSIOCTL, handle("NOPE"), 0, number));
+  EXPECT_EQ(-1, io_control(handle("NOPE"), 0, number));
   EXPECT_EQ(EBADF, plat_error());
-  ::testing::internal::CaptureStderr();
-  EXPECT_THROW(io_control(Op::FCNTL, handle("F"), 1, number), ProgramExit);
-  EXPECT_EQ("fcntl is not implemented.\n", ::testing::internal::GetCapturedStderr());
   scalar_free(number);
   scalar_free(text);
 }

@@ -15,6 +15,7 @@
 #include "driver/driver.h"
 #include "exec/exec.h"
 #include "lexer/lexer.h"
+#include "lexer/interp.h"
 #include "platform/platform.h"
 #include "values/values.h"
 #include "test_support.h"

@@ -25,7 +25,6 @@
 #include "driver/driver.h"
 #include "exec/exec.h"
 #include "io/io.h"
-#include "lexer/interp.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "platform/platform.h"

@@ -21,6 +21,7 @@
 #include "exec/exec.h"
 #include "io/io.h"
 #include "lexer/lexer.h"
+#include "lexer/lexer_internal.h"
 #include "platform/platform.h"
 #include "values/values.h"
 #include "test_support.h"

@@ -16,6 +16,8 @@
 
 #include "io/io.h"
 #include "lexer/lexer.h"
+#include "lexer/lexer_internal.h"
+#include "lexer/scan.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
 #include "regex/regex.h"

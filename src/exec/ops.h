@@ -1,0 +1,193 @@
+// exec/ops.h: the op bodies that evaluate's switch dispatches to, and what
+// the executor's own files share about them: the list, scalar and
+// input/output operators, the aggregate markers of list assignment, join and
+// chop on the result stack, and the short-cut copy of a flip-flop
+// statement. Each do_<op> has one caller, the switch in exec/eval.cpp, so
+// none of this is seen outside exec/; the pattern operators, which live in
+// regex/, are declared in regex/pattern_ops.h.
+#pragma once
+
+#include <cstdint>
+
+#include "exec/exec.h"
+#include "skua.h"
+
+// ---------------------------------------------------------------------------
+// --- list operators (list assignment, slices, splice, push/unshift of
+// lists, grep, reverse, sort, ranges and flip-flops, keys/values/each and
+// %hash as a list, defined/undef of containers) and join.
+//
+// Aggregate markers. On the left of a list assignment and in `local`, an
+// array or hash stands as a marker scalar that LARRAY/LHASH make of their
+// target: both validity flags cleared (string_flags kValid and
+// number_valid), the Symbol in the scalar's `symbol` field, and the state
+// byte kArrayMarker (254) or kHashMarker (253). Any state of 252 or less is
+// an ordinary scalar to assign. list_marker_make builds one;
+// list_marker_symbol answers the marker's symbol (null for anything else)
+// and whether it names a hash.
+constexpr std::uint8_t kArrayMarker = 254;
+constexpr std::uint8_t kHashMarker = 253;
+void list_marker_make(ScalarValue* target, Symbol* symbol, bool hash);
+Symbol* list_marker_symbol(const ScalarValue* s, bool* hash);
+
+// Op routines, called from evaluate's switch with the frame after the
+// argument slots; each returns the new top.
+Count do_aassign(EvalFrame& f);
+Count do_local(EvalFrame& f);  // sets mark 2 = mark 1 (empty right side), then as do_aassign
+Count do_lslice(EvalFrame& f);
+Count do_aslice(EvalFrame& f);
+Count do_hslice(EvalFrame& f);
+Count do_laslice(EvalFrame& f);
+Count do_lhslice(EvalFrame& f);
+Count do_splice(EvalFrame& f);
+Count do_push(EvalFrame& f);     // any number of values (one included)
+Count do_unshift(EvalFrame& f);  // any number of values; the result is the element count
+Count do_grep(EvalFrame& f);
+Count do_reverse(EvalFrame& f);
+Count do_sort(EvalFrame& f);
+Count do_range(EvalFrame& f);
+Count do_flip_or_range(EvalFrame& f);
+Count do_flip(EvalFrame& f);
+Count do_flop(EvalFrame& f);
+Count do_keys(EvalFrame& f);
+Count do_values(EvalFrame& f);
+Count do_each(EvalFrame& f);
+Count do_hash(EvalFrame& f);  // both contexts: the list, or 0 / "used/buckets"
+// DEFINED and UNDEF whose slot 1 carries the don't-evaluate bit (an array,
+// a hash or a subroutine): the answer 1/0, or 0 after undefining.
+Count do_defined_container(EvalFrame& f);
+Count do_undef_container(EvalFrame& f);
+
+// join (also for die and warn): the separator is the string of the last
+// value of slot 1, the items the values of slot 2.
+Count do_join(EvalFrame& f);
+// The same on a run of the result stack: items first..last (null entries
+// count as empty) joined with `separator` (null: nothing) into target; the
+// target's set magic runs.
+void join_stack(ScalarValue* target, ScalarValue* separator, Count first, Count last);
+
+// chop: every operand (each element of an array marker, each value of a
+// hash marker) loses its last character into the node's result, which is
+// the result: the character removed from the last operand.
+Count do_chop(EvalFrame& f);
+// One scalar loses its last character: the last byte, or both bytes of a
+// Shift-JIS character that ends it. The removed bytes go into `removed`
+// (empty when nothing was removed); the string's number is dropped and its
+// set magic runs. Returns the number of bytes removed. The FAST_CHOP
+// short-cut uses it too.
+int chop_scalar(ScalarValue* removed, ScalarValue* s);
+
+// A named sort subroutine runs through this hook (the subroutine layer
+// installs it): the body in scalar context with base -1 on the current
+// result stack, returning the top. While unset, such a sort is the
+// "Unsupported operator SORT" error.
+extern Count (*g_sort_run_sub)(SubroutineDef* sub, Symbol* name);
+
+// ---------------------------------------------------------------------------
+// --- scalar operators: arithmetic, shifts and bit operations, numeric and
+// string comparison, concatenation and repetition, substrings and searches,
+// conversions, the mathematical functions, time and sleep. Each is called
+// from evaluate's switch with the frame after the argument slots and
+// returns the new top. Integer work follows the 32-bit and 16-bit
+// conversions; DIVIDE and MODULO test the divisor before operating.
+// CRYPT, RAND and SRAND stop with "Unsupported operator %s" until the
+// password hash and the random-number generator are built.
+Count do_pow(EvalFrame& f);
+Count do_multiply(EvalFrame& f);
+Count do_divide(EvalFrame& f);    // "Illegal division by zero"
+Count do_modulo(EvalFrame& f);    // "Illegal modulus zero"
+Count do_add(EvalFrame& f);
+Count do_subtract(EvalFrame& f);
+Count do_negate(EvalFrame& f);
+Count do_not(EvalFrame& f);       // the number 1 or 0
+Count do_left_shift(EvalFrame& f);
+Count do_right_shift(EvalFrame& f);  // logical, unsigned result
+Count do_bit_and(EvalFrame& f);   // bytes of strings when vec is used and neither has a number
+Count do_xor(EvalFrame& f);
+Count do_bit_or(EvalFrame& f);
+Count do_complement(EvalFrame& f);
+Count do_lt(EvalFrame& f);
+Count do_gt(EvalFrame& f);
+Count do_le(EvalFrame& f);
+Count do_ge(EvalFrame& f);
+Count do_eq(EvalFrame& f);        // warns "Possible use of == on string value" under -w
+Count do_ne(EvalFrame& f);
+Count do_ncmp(EvalFrame& f);
+Count do_slt(EvalFrame& f);
+Count do_sgt(EvalFrame& f);
+Count do_sle(EvalFrame& f);
+Count do_sge(EvalFrame& f);
+Count do_seq(EvalFrame& f);
+Count do_sne(EvalFrame& f);
+Count do_scmp(EvalFrame& f);
+Count do_concat(EvalFrame& f);
+Count do_repeat(EvalFrame& f);    // scalar form, and (list) x n in list context
+Count do_length(EvalFrame& f);
+Count do_substr(EvalFrame& f);    // the assignable form links its LvalueString to the source ("s")
+Count do_index(EvalFrame& f);
+Count do_rindex(EvalFrame& f);
+Count do_ord(EvalFrame& f);
+Count do_hex(EvalFrame& f);
+Count do_oct(EvalFrame& f);
+Count do_crypt(EvalFrame& f);
+Count do_int(EvalFrame& f);
+Count do_atan2(EvalFrame& f);
+Count do_sin(EvalFrame& f);
+Count do_cos(EvalFrame& f);
+Count do_exp(EvalFrame& f);
+Count do_log(EvalFrame& f);       // "Can't take log of %g\n" (the number as the interpreter prints it)
+Count do_sqrt(EvalFrame& f);      // "Can't take sqrt of %g\n"
+Count do_rand(EvalFrame& f);
+Count do_srand(EvalFrame& f);
+Count do_time(EvalFrame& f);
+Count do_times(EvalFrame& f);     // the empty list; undef in scalar context
+Count do_localtime(EvalFrame& f); // nine numbers in list context, else undef
+Count do_gmtime(EvalFrame& f);
+Count do_sleep(EvalFrame& f);
+
+// ---------------------------------------------------------------------------
+// --- input/output operators (io_ops.cpp)
+//
+// Line input of a READ (<NAME>) or INDREAD (<$var>) argument slot: the
+// handle becomes the last one read; the ARGV handle before its first file
+// opens the first name of @ARGV ("-" when it is empty). In list context
+// (only in the node's first slot) every record is a new temporary pushed
+// on the stack; otherwise one record goes into the current target (RCAT:
+// appended to it), or the undefined scalar is pushed at end of input. The
+// record separator is put back afterwards. Returns the new top.
+Count do_line_input(EvalFrame& f, const ExprArg& a);
+
+// The op routines, called from evaluate's switch with the frame after the
+// argument slots; each returns the new top. The handle is the WORD symbol
+// of slot 1, or the symbol named by the first value, or the op's default.
+Count do_select(EvalFrame& f);    // the old default output's full name; a slot selects anew
+Count do_print(EvalFrame& f);     // PRINT and PRINTF: 1 or 0
+// print (with $, and $\) or printf of the values at stack indices
+// first..last on the stream; true when every write succeeded. `node` is the
+// PRINT or PRINTF node (null prints).
+bool print_list(ExprNode* node, IoStream* f, Count first, Count last);
+Count do_open(EvalFrame& f);      // 1 (and $. of the handle reset) or undef
+Count do_close(EvalFrame& f);     // "1" or ""; no slot: the default output
+Count do_eof(EvalFrame& f);       // no slot: the last handle read; eof(): the end of <>
+Count do_tell(EvalFrame& f);
+Count do_seek(EvalFrame& f);
+Count do_getc(EvalFrame& f);      // default STDIN; getc(): the ARGV handle
+Count do_fileno(EvalFrame& f);
+Count do_binmode(EvalFrame& f);   // "1" for a handle with a stream, else undef
+Count do_control(EvalFrame& f);   // FCNTL (refused) and SYSIOCTL: undef, "0 but true" or the number
+// READ, SYSREAD and RECV: a negative length or offset is undef with EINVAL;
+// bytes between the buffer's old end and the offset are zero filled.
+Count do_read(EvalFrame& f);
+// SYSWRITE and SEND: an offset outside the data or a negative length is
+// undef with EINVAL; at most the data past the offset is written.
+Count do_syswrite(EvalFrame& f);
+Count do_truncate(EvalFrame& f);  // a WORD handle, or a file name
+Count do_dbmopen(EvalFrame& f);
+Count do_dbmclose(EvalFrame& f);
+Count do_chdir(EvalFrame& f);     // empty or missing: $ENV{HOME}, then $ENV{LOGDIR}
+// UNLINK, CHMOD and UTIME: the number of names processed without failure
+// (a directory is never unlinked; utime needs two times and a name).
+Count do_file_list(EvalFrame& f);
+Count do_rename(EvalFrame& f);
+Count do_mkdir(EvalFrame& f);
+Count do_rmdir(EvalFrame& f);     // no slot: $_
