@@ -52,3 +52,5 @@ inline std::uint32_t double_to_u32(double d) {
 // Signed 16-bit wrap, as the 16-bit machine computed it, without signed
 // overflow in C++.
 constexpr std::int16_t wrap_i16(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+// An index or count computed in 32 bits (base + k, top - base) as a Count.
+constexpr Count count_of(std::int32_t n) { return wrap_i16(n); }

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <new>
 
+#include "chars.h"
 #include "driver/driver.h"
 #include "exec/exec.h"
 #include "io/io.h"
@@ -62,7 +63,6 @@ CompilingScript g_compiling;
 
 char g_script_separator[] = "\n";
 
-bool is_octal(char c) { return c >= '0' && c <= '7'; }
 bool ends_switch_text(unsigned char c) { return c == ' ' || c == '\t' || c < 0x20; }
 
 void write_out(const std::string& text) { io_stream_write(g_io.standard_output, text.data(), text.size()); }
@@ -117,7 +117,7 @@ const char* record_separator_switch(const char* s) {
 // -l: an octal character code, or a copy of the pending input separator.
 const char* line_ending_switch(const char* s) {
   g_driver.line_ending = true;
-  if (is_octal(*s)) {
+  if (is_octal_digit(*s)) {
     std::int32_t used = 0;
     std::uint32_t value = scan_octal(s, *s == '0' ? 4 : 3, &used);
     g_driver.output_separator.assign(1, static_cast<char>(value & 0xff));
@@ -577,7 +577,7 @@ const char* process_switch(const char* s, bool from_hashbang) {
     case 'D':
       emit_warning("Recompile skua with -DDEBUGGING to use -D switch\n");
       ++s;
-      while (*s >= '0' && *s <= '9') ++s;
+      while (is_digit(*s)) ++s;
       return s;
     case 'a': g_driver.autosplit = true; return s + 1;
     case 'c': g_driver.check_only = true; return s + 1;

@@ -104,22 +104,12 @@ struct Activation {
 
 bool wants_list(const Activation& a) { return a.context == Context::List && (a.flags & VALUE_WANTED); }
 
-ScalarValue* value_at(Count index) {
-  ScalarValue* v = stack_get(index);
-  return v ? v : &undefined_scalar;
-}
-
-// The value of a variable, brought up to date first when it is magic.
+// A short-cut's variable: the symbol's value, or the undefined scalar when
+// there is no symbol or it has no scalar.
 ScalarValue* variable_value(Symbol* s) {
   if (!s || !s->scalar_slot) return &undefined_scalar;
-  ScalarValue* v = s->scalar_slot;
-  if ((s->symbol_flags & symbol_flag::kMagicScalar) && v->magic) {
-    if (ScalarValue* fetched = magic_fetch(v->magic)) v = fetched;
-  }
-  return v;
+  return symbol_value(s);
 }
-
-bool has_value(const ScalarValue* s) { return s && ((s->string_flags & string_flag::kValid) || s->number_valid); }
 
 // The first n bytes agree (an empty text may have no bytes at all).
 bool same_bytes(std::string_view a, std::string_view b, std::size_t n) {
@@ -348,7 +338,7 @@ Decision decide_read(Activation& a, bool indirect) {
   Symbol* handle = c->shortcut_symbol;
   if (indirect) {
     ScalarValue* name = variable_value(c->shortcut_symbol);
-    handle = symbol_lookup(has_value(name) ? scalar_string(name) : "", lookup_flag::kCreate);
+    handle = symbol_lookup(scalar_defined(name) ? scalar_string(name) : "", lookup_flag::kCreate);
     symbol_io(handle);
   }
   IoHandle* io = handle ? handle->io_slot : nullptr;

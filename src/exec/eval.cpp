@@ -49,8 +49,6 @@ constexpr std::int32_t kStackHeadroom = 64;
 constexpr char kAbortText[] = "abnormal program termination\n";
 
 
-bool is_defined(const ScalarValue* s) { return s && ((s->string_flags & string_flag::kValid) || s->number_valid); }
-
 ArrayValue* result_stack() {
   if (!g_exec.stack) {
     auto* a = static_cast<ArrayValue*>(mem_alloc(sizeof(ArrayValue)));
@@ -58,24 +56,6 @@ ArrayValue* result_stack() {
     g_exec.stack = a;
   }
   return g_exec.stack;
-}
-
-// The value at a stack index; a null entry (a never-created array element)
-// reads as undefined.
-ScalarValue* value_at(Count index) {
-  ScalarValue* v = stack_get(index);
-  return v ? v : &undefined_scalar;
-}
-
-Count count_of(std::int32_t n) { return static_cast<Count>(n); }
-
-// The value of a symbol's scalar, brought up to date first when it is magic.
-ScalarValue* symbol_value(Symbol* s) {
-  ScalarValue* v = s->scalar_slot;
-  if ((s->symbol_flags & symbol_flag::kMagicScalar) && v && v->magic) {
-    if (ScalarValue* fetched = magic_fetch(v->magic)) v = fetched;
-  }
-  return v;
 }
 
 // Whether the innermost subroutine call was made in list context; no call
@@ -97,10 +77,6 @@ Count subscript_of(ScalarValue* v) {
 Count constant_subscript(const ExprArg& a) { return wrap_i16(std::int32_t{a.length} - g_magic.array_base); }
 
 ArrayValue* array_of(Symbol* s) { return symbol_array(s)->array_slot; }
-
-bool is_main_symbol(const Symbol* s, std::string_view name) {
-  return s->package_slot == g_symbols.main_table && symbol_name(s) == name;
-}
 
 // The slot's symbol of the aggregate ops (slot 1, left to the op).
 Symbol* slot_symbol(const EvalFrame& f, int i) { return node_arg(f.node, i).payload.symbol; }
@@ -267,7 +243,7 @@ void evaluate_slot(EvalFrame& f, const ExprArg& a) {
       StrLen length = 0;
       if ((s->symbol_flags & symbol_flag::kMagicScalar) && v && v->magic) {
         length = magic_length(v->magic);
-      } else if (is_defined(v)) {
+      } else if (scalar_defined(v)) {
         length = scalar_length(v);
       }
       scalar_set_number(f.target, length);
@@ -380,7 +356,7 @@ Count delete_element(EvalFrame& f) {
   Symbol* s = slot_symbol(f, 1);
   std::string_view key = string_of(value_at(count_of(f.base + 2)));
   ScalarValue* deleted = hash_delete(hash_to_read(s), key.data(), static_cast<StrLen>(key.size()));
-  if (is_main_symbol(s, "ENV")) env_set(key, nullptr, 0);
+  if (symbol_is_main(s, "ENV")) env_set(key, nullptr, 0);
   if (!deleted) return exit_undefined(f);
   f.target = deleted;
   return exit_normal(f);
@@ -626,7 +602,7 @@ Count compute(EvalFrame& f) {
     // operand-modifying ops
     case Op::DEFINED:
       if (node_count(f.node) >= 1 && (node_arg(f.node, 1).kind & kDontEvaluate)) return do_defined_container(f);
-      return is_defined(value_at(count_of(f.base + 1))) ? exit_yes(f) : exit_no(f);
+      return scalar_defined(value_at(count_of(f.base + 1))) ? exit_yes(f) : exit_no(f);
     case Op::UNDEF:
       if (node_count(f.node) >= 1 && (node_arg(f.node, 1).kind & kDontEvaluate)) return do_undef_container(f);
       return undefine(f);
@@ -1088,6 +1064,10 @@ void stack_reserve(Count needed_top) {
 ScalarValue* stack_get(Count index) {
   ArrayValue* s = result_stack();
   return index >= 0 && index <= s->max ? s->items[index] : nullptr;
+}
+
+ScalarValue* slot_last_value(const EvalFrame& f, int k) {
+  return f.marks[k] > f.marks[k - 1] ? value_at(f.marks[k]) : &undefined_scalar;
 }
 
 void stack_set(Count index, ScalarValue* value) {

@@ -20,6 +20,7 @@
 
 #include "parser/parser.h"
 #include "skua.h"
+#include "values/values.h"
 
 // The record kinds. The numbers 0 to 10 are the classic ones; 1 is unused
 // here (a scalar save is one record holding both the scalar and its copy);
@@ -169,6 +170,17 @@ ScalarValue* stack_get(Count index);
 void stack_set(Count index, ScalarValue* value);
 // Pushes at top + 1 (growing as needed) and returns the new top.
 Count stack_push(Count top, ScalarValue* value);
+// The value at an index; a null entry (a never-created array element)
+// reads as the undefined scalar.
+inline ScalarValue* value_at(Count index) {
+  ScalarValue* v = stack_get(index);
+  return v ? v : &undefined_scalar;
+}
+// Value k of the op phase (k = 1, 2, ...): the entry at base + k.
+inline ScalarValue* frame_value(const EvalFrame& f, int k) { return value_at(static_cast<Count>(f.base + k)); }
+// The last value slot k pushed (at mark k); the undefined scalar when it
+// pushed none.
+ScalarValue* slot_last_value(const EvalFrame& f, int k);
 
 // The exits of the op phase: each stores the result as the evaluator's
 // conventions say and returns the new top.

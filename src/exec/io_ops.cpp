@@ -43,23 +43,10 @@ namespace {
 
 constexpr StrLen kLineRoom = 80;
 
-
-bool is_defined(const ScalarValue* s) { return s && ((s->string_flags & string_flag::kValid) || s->number_valid); }
-
-Count count_of(std::int32_t n) { return static_cast<Count>(n); }
-
-ScalarValue* value_at(Count index) {
-  ScalarValue* v = stack_get(index);
-  return v ? v : &undefined_scalar;
-}
-
-// Value k of the op phase (k = 1, 2, ...).
-ScalarValue* value(const EvalFrame& f, int k) { return value_at(count_of(f.base + k)); }
-
 Count value_count(const EvalFrame& f) { return count_of(f.top - f.base); }
 
 std::string text_of(ScalarValue* v) {
-  if (!is_defined(v)) return std::string();
+  if (!scalar_defined(v)) return std::string();
   std::string_view view = scalar_view(v);
   return view.data() ? std::string(view.data(), view.size()) : std::string();
 }
@@ -71,15 +58,6 @@ std::int16_t to_i16(ScalarValue* v) { return arith_count16(scalar_number(v)); }
 bool warnings_on() { return g_diag.warnings != 0; }
 
 Symbol* main_symbol(const char* name) { return symbol_lookup(name, lookup_flag::kCreate); }
-
-// The value of a symbol's scalar, brought up to date first when it is magic.
-ScalarValue* symbol_value(Symbol* s) {
-  ScalarValue* v = s->scalar_slot;
-  if ((s->symbol_flags & symbol_flag::kMagicScalar) && v && v->magic) {
-    if (ScalarValue* fetched = magic_fetch(v->magic)) v = fetched;
-  }
-  return v;
-}
 
 // A handle named by a value: a glob value stands for its own symbol;
 // anything else is a name, looked up and created.
@@ -102,7 +80,7 @@ Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word) {
     Symbol* s = node_arg(f.node, 1).payload.symbol;
     return s ? s : null_word;
   }
-  return symbol_named_by(value(f, 1));
+  return symbol_named_by(frame_value(f, 1));
 }
 
 IoHandle* record_of(Symbol* s) { return s ? s->io_slot : nullptr; }
@@ -213,7 +191,7 @@ void next_argument_file(Symbol* s, IoHandle* io) {
 std::int16_t transfer_offset(const EvalFrame& f, const char* too_many) {
   Count k = value_count(f);
   if (k > 4) emit_warning("%s", too_many);
-  return k == 4 ? to_i16(value(f, 4)) : std::int16_t{0};
+  return k == 4 ? to_i16(frame_value(f, 4)) : std::int16_t{0};
 }
 
 Count refuse_transfer(EvalFrame& f) {
@@ -302,7 +280,7 @@ Count do_line_input(EvalFrame& f, const ExprArg& a) {
     bool got = false;
     if (in && in->readable) {
       std::uint32_t append = 0;
-      if (f.op == Op::RCAT && !list && is_defined(destination)) append = scalar_length(destination);
+      if (f.op == Op::RCAT && !list && scalar_defined(destination)) append = scalar_length(destination);
       got = scalar_read_line(destination, in, append) != nullptr;
       if (!got) {
         in->at_eof = false;
@@ -407,7 +385,7 @@ Count do_print(EvalFrame& f) {
 Count do_open(EvalFrame& f) {
   Symbol* s = select_handle(f, nullptr, nullptr);
   if (!s) return exit_undefined(f);
-  std::string specification = text_of(value(f, 2));
+  std::string specification = text_of(frame_value(f, 2));
   if (!io_open(s, specification.data(), specification.size())) return exit_undefined(f);
   symbol_io(s)->lines = 0;
   return exit_number(f, g_handles.opened_process);
@@ -431,8 +409,8 @@ Count do_tell(EvalFrame& f) {
 
 Count do_seek(EvalFrame& f) {
   Symbol* s = select_handle(f, g_magic.last_read, nullptr);
-  std::int32_t position = to_i32(value(f, 2));
-  std::int16_t whence = to_i16(value(f, 3));
+  std::int32_t position = to_i32(frame_value(f, 2));
+  std::int16_t whence = to_i16(frame_value(f, 3));
   return exit_truth_string(f, io_seek(s, position, whence));
 }
 
@@ -468,10 +446,10 @@ Count do_binmode(EvalFrame& f) {
 // FCNTL and SYSIOCTL: -1 is undef, 0 the true "0 but true".
 Count do_control(EvalFrame& f) {
   Symbol* s = select_handle(f, g_magic.last_read, nullptr);
-  std::int16_t function = to_i16(value(f, 2));
+  std::int16_t function = to_i16(frame_value(f, 2));
   // an unopened handle fails before fcntl is refused
   if (f.op == Op::FCNTL && input_of(s)) fatal_error("fcntl is not implemented");
-  std::int32_t result = io_control(s, function, value(f, 3));
+  std::int32_t result = io_control(s, function, frame_value(f, 3));
   if (result == -1) return exit_undefined(f);
   if (result != 0) return exit_number(f, result);
   if (!f.target || scalar_is_shared(f.target)) f.target = node_result(f.node);
@@ -486,8 +464,8 @@ Count do_control(EvalFrame& f) {
 Count do_read(EvalFrame& f) {
   plat_set_error(0);
   Symbol* s = select_handle(f, nullptr, nullptr);
-  ScalarValue* buffer = value(f, 2);
-  std::int16_t length = to_i16(value(f, 3));
+  ScalarValue* buffer = frame_value(f, 2);
+  std::int16_t length = to_i16(frame_value(f, 3));
   std::int16_t offset = transfer_offset(f, "Too many args on read");
   IoStream* in = input_of(s);
   if (!in) return exit_undefined(f);
@@ -495,7 +473,7 @@ Count do_read(EvalFrame& f) {
   if (length < 0 || offset < 0) return refuse_transfer(f);
   if (scalar_is_shared(buffer)) buffer = node_result(f.node);
   std::uint32_t old_length = 0;
-  if (is_defined(buffer)) {
+  if (scalar_defined(buffer)) {
     scalar_string(buffer);
     old_length = buffer->length;
   }
@@ -528,8 +506,8 @@ Count do_syswrite(EvalFrame& f) {
     return exit_undefined(f);
   }
   if (f.op == Op::SEND) fatal_error("Unsupported socket function");
-  std::string data = text_of(value(f, 2));
-  std::int16_t length = to_i16(value(f, 3));
+  std::string data = text_of(frame_value(f, 2));
+  std::int16_t length = to_i16(frame_value(f, 3));
   std::int16_t offset = transfer_offset(f, "Too many args on syswrite");
   if (length < 0 || offset < 0 || static_cast<std::size_t>(offset) > data.size()) return refuse_transfer(f);
   std::size_t n = data.size() - static_cast<std::size_t>(offset);
@@ -543,7 +521,7 @@ Count do_syswrite(EvalFrame& f) {
 // File system.
 
 Count do_truncate(EvalFrame& f) {
-  auto length = static_cast<off_t>(to_i32(value(f, 2)));
+  auto length = static_cast<off_t>(to_i32(frame_value(f, 2)));
   bool ok;
   if (slot_is_word(f)) {
     IoHandle* io = record_of(node_arg(f.node, 1).payload.symbol);
@@ -555,7 +533,7 @@ Count do_truncate(EvalFrame& f) {
     if (io->out_stream) io_stream_flush(io->out_stream);
     ok = checked(::ftruncate(in->fd, length)) == 0;
   } else {
-    std::string name = text_of(value(f, 1));
+    std::string name = text_of(frame_value(f, 1));
     int fd = plat_open(name.c_str(), O_RDWR, 0);
     ok = fd >= 0 && checked(::ftruncate(fd, length)) == 0;
     if (fd >= 0) plat_close(fd);
@@ -566,10 +544,10 @@ Count do_truncate(EvalFrame& f) {
 Count do_dbmopen(EvalFrame& f) {
   const ExprArg& a = node_arg(f.node, 1);
   Symbol* s = (arg_kind(a) == ArgKind::WORD || arg_kind(a) == ArgKind::STAB) ? a.payload.symbol
-                                                                               : symbol_named_by(value(f, 1));
-  ScalarValue* mode_value = value(f, 3);
-  int mode = is_defined(mode_value) ? to_i16(mode_value) : -1;
-  std::string name = text_of(value(f, 2));
+                                                                               : symbol_named_by(frame_value(f, 1));
+  ScalarValue* mode_value = frame_value(f, 3);
+  int mode = scalar_defined(mode_value) ? to_i16(mode_value) : -1;
+  std::string name = text_of(frame_value(f, 2));
   bool ok = hash_dbm_open(symbol_hash(s)->hash_slot, name.c_str(), mode);
   return exit_number(f, ok ? 1 : 0);
 }
@@ -577,7 +555,7 @@ Count do_dbmopen(EvalFrame& f) {
 Count do_dbmclose(EvalFrame& f) {
   const ExprArg& a = node_arg(f.node, 1);
   Symbol* s = (arg_kind(a) == ArgKind::WORD || arg_kind(a) == ArgKind::STAB) ? a.payload.symbol
-                                                                               : symbol_named_by(value(f, 1));
+                                                                               : symbol_named_by(frame_value(f, 1));
   hash_dbm_close(symbol_hash(s)->hash_slot);
   return exit_yes(f);
 }
@@ -585,7 +563,7 @@ Count do_dbmclose(EvalFrame& f) {
 // No drive letters here: "c:foo" is an ordinary relative name.
 Count do_chdir(EvalFrame& f) {
   std::string directory;
-  if (node_count(f.node) >= 1) directory = text_of(value(f, 1));
+  if (node_count(f.node) >= 1) directory = text_of(frame_value(f, 1));
   if (directory.empty()) {
     const char* home = std::getenv("HOME");
     if (home && *home) {
@@ -600,19 +578,19 @@ Count do_chdir(EvalFrame& f) {
 Count do_file_list(EvalFrame& f) { return apply_to_files(f, f.op); }
 
 Count do_rename(EvalFrame& f) {
-  std::string from = text_of(value(f, 1));
-  std::string to = text_of(value(f, 2));
+  std::string from = text_of(frame_value(f, 1));
+  std::string to = text_of(frame_value(f, 2));
   return exit_number(f, checked(::rename(from.c_str(), to.c_str())) == 0 ? 1 : 0);
 }
 
 Count do_mkdir(EvalFrame& f) {
-  std::string name = text_of(value(f, 1));
-  auto mode = static_cast<mode_t>(double_to_i32(scalar_number(value(f, 2))));
+  std::string name = text_of(frame_value(f, 1));
+  auto mode = static_cast<mode_t>(double_to_i32(scalar_number(frame_value(f, 2))));
   return exit_number(f, checked(::mkdir(name.c_str(), mode)) == 0 ? 1 : 0);
 }
 
 Count do_rmdir(EvalFrame& f) {
-  ScalarValue* v = node_count(f.node) >= 1 ? value(f, 1) : symbol_value(main_symbol("_"));
+  ScalarValue* v = node_count(f.node) >= 1 ? frame_value(f, 1) : symbol_value(main_symbol("_"));
   std::string name = text_of(v);
   return exit_number(f, checked(::rmdir(name.c_str())) == 0 ? 1 : 0);
 }

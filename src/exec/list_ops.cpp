@@ -43,14 +43,6 @@ using string_flag::kValid;
 
 constexpr std::int32_t kHighestIndex = 32767;
 
-
-Count count_of(std::int32_t n) { return static_cast<Count>(n); }
-
-ScalarValue* value_at(std::int32_t index) {
-  ScalarValue* v = stack_get(count_of(index));
-  return v ? v : &undefined_scalar;
-}
-
 // Makes index `top` usable. A top no 16-bit index reaches asks the slot
 // allocator for the block it would take, which refuses it and ends the
 // program with its message.
@@ -74,15 +66,11 @@ std::int32_t subscript_of(ScalarValue* v) {
   return std::int32_t{arith_count16(scalar_number(v))} - g_magic.array_base;
 }
 
-bool is_main_symbol(const Symbol* s, std::string_view name) {
-  return s && s->package_slot == g_symbols.main_table && symbol_name(s) == name;
-}
-
 // The magic kind that makes stores into a hash's elements reach further:
 // the environment, the signal handlers, a DBM file.
 int hash_magic_kind(Symbol* s, HashTable* t) {
-  if (is_main_symbol(s, "ENV")) return 'E';
-  if (is_main_symbol(s, "SIG")) return 'S';
+  if (symbol_is_main(s, "ENV")) return 'E';
+  if (symbol_is_main(s, "SIG")) return 'S';
   if (t && t->dbm) return 'D';
   return 0;
 }
@@ -1015,10 +1003,8 @@ Symbol* called_symbol(ExprNode* call) {
   const ExprArg& a = node_arg(call, 1);
   if (arg_kind(a) == ArgKind::WORD) return a.payload.symbol;
   Symbol* variable = a.payload.symbol;
-  if (!variable || !variable->scalar_slot) return nullptr;
-  ScalarValue* v = variable->scalar_slot;
-  if ((variable->symbol_flags & symbol_flag::kMagicScalar) && v->magic)
-    if (ScalarValue* fetched = magic_fetch(v->magic)) v = fetched;
+  ScalarValue* v = variable ? symbol_value(variable) : nullptr;
+  if (!v) return nullptr;
   std::string name(scalar_view(v));
   return symbol_lookup(name.c_str(), lookup_flag::kCreate);
 }
@@ -1078,8 +1064,8 @@ Count do_undef_container(EvalFrame& f) {
     case Op::HASH:
     case Op::LHASH: {
       Symbol* s = child_symbol(child);
-      if (is_main_symbol(s, "ENV")) env_clear();
-      if (is_main_symbol(s, "SIG")) signal_reset_all();
+      if (symbol_is_main(s, "ENV")) env_clear();
+      if (symbol_is_main(s, "SIG")) signal_reset_all();
       if (HashTable* t = s->hash_slot) {
         s->hash_slot = nullptr;
         // the file is emptied and let go with the table

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "chars.h"
 #include "exec/exec.h"
 #include "exec/ops.h"
 #include "lexer/lexer.h"
@@ -36,27 +37,14 @@ namespace {
 // ---------------------------------------------------------------------------
 // Operands.
 
-// Value k of the node; a null entry (a never-created element) reads as undefined.
-ScalarValue* value(const EvalFrame& f, int k) {
-  ScalarValue* s = stack_get(static_cast<Count>(f.base + k));
-  return s ? s : &undefined_scalar;
-}
-
-double number(const EvalFrame& f, int k) { return scalar_number(value(f, k)); }
+double number(const EvalFrame& f, int k) { return scalar_number(frame_value(f, k)); }
 
 int slot_count(const EvalFrame& f) { return node_count(f.node); }
-
-// The last value slot i pushed; the undefined scalar when it pushed none.
-ScalarValue* last_of(const EvalFrame& f, int i) {
-  if (f.marks[i] <= f.marks[i - 1]) return &undefined_scalar;
-  ScalarValue* s = stack_get(f.marks[i]);
-  return s ? s : &undefined_scalar;
-}
 
 // The operand of an op that defaults to `$_`: the first value, or the scalar
 // of `$_` when the node was built without arguments.
 ScalarValue* operand_or_default(const EvalFrame& f) {
-  if (slot_count(f) >= 1) return value(f, 1);
+  if (slot_count(f) >= 1) return frame_value(f, 1);
   Symbol* s = symbol_underscore();
   return s && s->scalar_slot ? s->scalar_slot : &undefined_scalar;
 }
@@ -91,8 +79,8 @@ void combine_bit_strings(ScalarValue* target, ScalarValue* a, ScalarValue* b, Op
 }
 
 Count bitwise(EvalFrame& f, Op op) {
-  ScalarValue* a = value(f, 1);
-  ScalarValue* b = value(f, 2);
+  ScalarValue* a = frame_value(f, 1);
+  ScalarValue* b = frame_value(f, 2);
   if (!g_lex.vec_seen || a->number_valid || b->number_valid) {
     std::uint32_t x = bits_of(f, 1);
     std::uint32_t y = bits_of(f, 2);
@@ -139,8 +127,8 @@ bool holds(Relation r, int c) {
 }
 
 Count compare_strings(EvalFrame& f, Relation r) {
-  ScalarValue* a = value(f, 1);
-  ScalarValue* b = value(f, 2);
+  ScalarValue* a = frame_value(f, 1);
+  ScalarValue* b = frame_value(f, 2);
   scalar_string(a);
   bool result = r == Relation::Equal      ? scalar_equal(a, b)
                 : r == Relation::NotEqual ? !scalar_equal(a, b)
@@ -196,17 +184,15 @@ std::int32_t clamp(std::int32_t v, std::int32_t low, std::int32_t high) { return
 // ---------------------------------------------------------------------------
 // Conversions and the rest.
 
-bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // A string read as a decimal integer the way the 16-bit C library's atoi did:
 // leading blanks, a sign, digits; the value wraps at 16 bits.
 std::int16_t decimal16(std::string_view s) {
   std::size_t i = 0;
-  while (i < s.size() && is_blank(s[i])) ++i;
+  while (i < s.size() && is_space(s[i])) ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   std::uint16_t v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = static_cast<std::uint16_t>(v * 10u + static_cast<unsigned>(s[i] - '0'));
+  for (; i < s.size() && is_digit(s[i]); ++i) v = static_cast<std::uint16_t>(v * 10u + static_cast<unsigned>(s[i] - '0'));
   if (negative) v = static_cast<std::uint16_t>(0u - v);
   return static_cast<std::int16_t>(v);
 }
@@ -336,7 +322,7 @@ Count do_subtract(EvalFrame& f) {
 
 Count do_negate(EvalFrame& f) { return exit_number(f, -number(f, 1)); }
 
-Count do_not(EvalFrame& f) { return exit_number(f, truth(!scalar_true(value(f, 1)))); }
+Count do_not(EvalFrame& f) { return exit_number(f, truth(!scalar_true(frame_value(f, 1)))); }
 
 // ---------------------------------------------------------------------------
 // Shifts and bit operations.
@@ -358,7 +344,7 @@ Count do_xor(EvalFrame& f) { return bitwise(f, Op::XOR); }
 Count do_bit_or(EvalFrame& f) { return bitwise(f, Op::BIT_OR); }
 
 Count do_complement(EvalFrame& f) {
-  ScalarValue* a = value(f, 1);
+  ScalarValue* a = frame_value(f, 1);
   if (!g_lex.vec_seen || a->number_valid) return exit_number(f, unsigned_value(~bits_of(f, 1)));
   ScalarValue* t = f.target;
   if (a != t) scalar_copy(t, a);
@@ -381,7 +367,7 @@ Count do_ge(EvalFrame& f) { return compare_numbers(f, Relation::GreaterEqual); }
 Count do_ne(EvalFrame& f) { return compare_numbers(f, Relation::NotEqual); }
 
 Count do_eq(EvalFrame& f) {
-  if (g_diag.warnings && (scalar_string_like(value(f, 1)) || scalar_string_like(value(f, 2))))
+  if (g_diag.warnings && (scalar_string_like(frame_value(f, 1)) || scalar_string_like(frame_value(f, 2))))
     emit_warning("Possible use of == on string value");
   return compare_numbers(f, Relation::Equal);
 }
@@ -400,8 +386,8 @@ Count do_seq(EvalFrame& f) { return compare_strings(f, Relation::Equal); }
 Count do_sne(EvalFrame& f) { return compare_strings(f, Relation::NotEqual); }
 
 Count do_scmp(EvalFrame& f) {
-  ScalarValue* a = value(f, 1);
-  ScalarValue* b = value(f, 2);
+  ScalarValue* a = frame_value(f, 1);
+  ScalarValue* b = frame_value(f, 2);
   scalar_string(a);
   return exit_number(f, scalar_compare(a, b));
 }
@@ -410,8 +396,8 @@ Count do_scmp(EvalFrame& f) {
 // Concatenation and repetition.
 
 Count do_concat(EvalFrame& f) {
-  ScalarValue* a = value(f, 1);
-  ScalarValue* b = value(f, 2);
+  ScalarValue* a = frame_value(f, 1);
+  ScalarValue* b = frame_value(f, 2);
   ScalarValue* t = f.target;
   if (a != t && b == t) {
     // `x . $t` into $t itself: the second operand is taken before the copy.
@@ -427,7 +413,7 @@ Count do_concat(EvalFrame& f) {
 }
 
 Count do_repeat(EvalFrame& f) {
-  std::int16_t count = arith_count16(scalar_number(last_of(f, 2)));
+  std::int16_t count = arith_count16(scalar_number(slot_last_value(f, 2)));
   if (f.context == Context::List && (node_arg(f.node, 1).flags & arg_flag::kListOk)) {
     // (list) x n: the run of item pointers is repeated in place.
     Count items = static_cast<Count>(f.marks[1] - f.base);
@@ -453,7 +439,7 @@ Count do_repeat(EvalFrame& f) {
     return exit_list(f);
   }
   ScalarValue* t = f.target;
-  ScalarValue* source = last_of(f, 1);
+  ScalarValue* source = slot_last_value(f, 1);
   if (source != t) scalar_copy(t, source);
   scalar_repeat(t, count);
   set_magic(t);
@@ -473,7 +459,7 @@ Count do_substr(EvalFrame& f) {
   std::int32_t pos = std::int32_t{arith_count16(number(f, 2))} - array_base;
   bool has_length = slot_count(f) >= 3;
   std::int32_t length = has_length ? arith_count16(number(f, 3)) : 0;
-  ScalarValue* source = value(f, 1);
+  ScalarValue* source = frame_value(f, 1);
   std::string_view text = scalar_view(source);
   auto n = static_cast<std::int32_t>(text.size());
   if (pos < 0) pos += n + array_base;
@@ -511,8 +497,8 @@ Count do_index(EvalFrame& f) {
   std::int32_t array_base = g_magic.array_base;
   bool has_start = slot_count(f) >= 3;
   std::int32_t start = has_start ? std::int32_t{arith_count16(number(f, 3))} - array_base : 0;
-  std::string_view text = scalar_view(value(f, 1));
-  std::string_view needle = scalar_view(value(f, 2));
+  std::string_view text = scalar_view(frame_value(f, 1));
+  std::string_view needle = scalar_view(frame_value(f, 2));
   start = clamp(start, 0, static_cast<std::int32_t>(text.size()));
   std::int32_t found = search_forward(text, static_cast<std::size_t>(start), needle);
   return exit_number(f, found + array_base);
@@ -522,8 +508,8 @@ Count do_rindex(EvalFrame& f) {
   std::int32_t array_base = g_magic.array_base;
   bool has_end = slot_count(f) >= 3;
   std::int32_t end = has_end ? std::int32_t{arith_count16(number(f, 3))} - array_base : 0;
-  std::string_view text = scalar_view(value(f, 1));
-  std::string_view needle = scalar_view(value(f, 2));
+  std::string_view text = scalar_view(frame_value(f, 1));
+  std::string_view needle = scalar_view(frame_value(f, 2));
   auto n = static_cast<std::int32_t>(text.size());
   end = has_end ? clamp(end + static_cast<std::int32_t>(needle.size()), 0, n) : n;
   std::int32_t found = search_backward(text, static_cast<std::size_t>(end), needle);
@@ -539,7 +525,7 @@ Count do_hex(EvalFrame& f) {
 
 Count do_oct(EvalFrame& f) {
   const char* p = scalar_string(operand_or_default(f));
-  while (is_blank(*p) || *p == '0') ++p;
+  while (is_space(*p) || *p == '0') ++p;
   std::uint32_t v = *p == 'x' ? scan_hex(p + 1, 99, nullptr) : scan_octal(p, 99, nullptr);
   return exit_number(f, unsigned_value(v));
 }
@@ -597,7 +583,7 @@ Count do_gmtime(EvalFrame& f) { return convert_time(f, false); }
 Count do_sleep(EvalFrame& f) {
   std::int32_t seconds = 32767;
   if (slot_count(f) >= 1) {
-    std::string_view text = scalar_view(value(f, 1));
+    std::string_view text = scalar_view(frame_value(f, 1));
     if (!text.empty()) seconds = decimal16(text);
   }
   std::time_t before = std::time(nullptr);

@@ -39,9 +39,7 @@ Count do_join(EvalFrame& f) {
 }
 
 int chop_scalar(ScalarValue* removed, ScalarValue* s) {
-  std::size_t length = s && !scalar_is_shared(s) && ((s->string_flags & string_flag::kValid) || s->number_valid)
-                           ? scalar_view(s).size()
-                           : 0;
+  std::size_t length = !scalar_is_shared(s) && scalar_defined(s) ? scalar_view(s).size() : 0;
   if (length == 0) {
     scalar_set_bytes(removed, "", 0);
     return 0;

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "chars.h"
 #include "io/io.h"
 #include "platform/platform.h"
 #include "values/values.h"
@@ -39,9 +40,6 @@ namespace {
 
 // $^F: descriptors above it do not survive into a child.
 void apply_close_on_exec(int fd) { plat_set_close_on_exec(fd, fd > g_magic.max_system_fd); }
-
-bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 void warn_if(bool condition, const char* text) {
   if (condition) emit_warning("%s", text);

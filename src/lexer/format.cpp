@@ -3,6 +3,7 @@
 // lines split into literal text and fields, values lines kept as text for
 // parse_list), parsing a values line at first use, binding a chain to a
 // symbol's format slot, freeing, and the printable form for tests.
+#include "chars.h"
 #include "lexer/format.h"
 
 #include <cstdio>
@@ -17,8 +18,6 @@
 #include "values/values.h"
 
 namespace {
-
-bool is_blank(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
 
 // Whether the byte at `at` and the one after it are a double-byte character.
 bool is_pair(const std::string& line, std::size_t at) {
@@ -174,14 +173,14 @@ std::string values_text(const std::string& line, int fields) {
   }
   const std::size_t n = line.size();
   std::size_t at = 0;
-  while (at < n && is_blank(static_cast<unsigned char>(line[at]))) ++at;
+  while (at < n && is_space(static_cast<unsigned char>(line[at]))) ++at;
   auto separate_if_item_follows = [&]() {
     if (at < n && (line[at] == '$' || line[at] == '\'' || line[at] == '"')) out += ',';
   };
   while (at < n) {
     unsigned char c = static_cast<unsigned char>(line[at]);
-    if (is_blank(c) || c == ';') {
-      while (at < n && (is_blank(static_cast<unsigned char>(line[at])) || line[at] == ';')) ++at;
+    if (is_space(c) || c == ';') {
+      while (at < n && (is_space(static_cast<unsigned char>(line[at])) || line[at] == ';')) ++at;
       out += ',';
     } else if (c == '$') {
       std::int32_t reparse = -1;

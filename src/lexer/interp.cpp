@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "chars.h"
 #include "driver/driver.h"
 #include "exec/exec.h"
 #include "lexer/lexer.h"
@@ -32,9 +33,6 @@ using Byte = unsigned char;
 
 constexpr char kHex[] = "0123456789abcdef";
 
-bool is_letter(unsigned c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(unsigned c) { return c >= '0' && c <= '9'; }
-bool is_word(unsigned c) { return is_letter(c) || is_digit(c) || c == '_'; }
 // A byte of a set; the zero byte belongs to none.
 bool in_set(unsigned c, const char* set) { return c != 0 && std::strchr(set, static_cast<int>(c)) != nullptr; }
 
@@ -348,7 +346,7 @@ void interp_compile_text(const char* text, StrLen length, ScalarValue* tmpl, Sca
     if ((c == '$' || c == '@') && i + 1 < n) {
       std::int32_t sigil = i;
       std::int32_t p = i;
-      if (c == '$' && u[i + 1] == '#' && i + 2 < n && (is_letter(u[i + 2]) || u[i + 2] == '_')) p = i + 1;
+      if (c == '$' && u[i + 1] == '#' && i + 2 < n && is_word_start(u[i + 2])) p = i + 1;
       std::int32_t reparse = -1;
       std::int32_t after = scan_variable_name_in(text, p, n, &reparse);
       char name[kNameBufferSize];

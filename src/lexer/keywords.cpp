@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "chars.h"
 #include "exec/exec.h"
 #include "lexer/lexer.h"
 #include "lexer/lexer_internal.h"
@@ -40,11 +41,6 @@ constexpr Keyword kKeywords[] = {
 constexpr std::string_view kCommaNames =
     "tell eof times getlogin wait length shift umask getppid \t      cos exp int log rand sin sqrt ord wantarray";
 
-bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_word(unsigned char c) { return is_letter(c) || is_digit(c) || c == '_'; }
-bool is_blank(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
-
 // Keywords are compared whole, with those of the word's first letter only.
 const Keyword* find_keyword(std::string_view word) {
   if (word.empty()) return nullptr;
@@ -58,7 +54,7 @@ const Keyword* find_keyword(std::string_view word) {
 void name_following_word(std::int32_t after, bool allow_quote) {
   std::int32_t q = lex_skip_blanks(after);
   unsigned char c = lex_at(q);
-  if (q > after && (is_letter(c) || c == '_' || (allow_quote && c == '\''))) lex_chars()[q - 1] = '\\';
+  if (q > after && (is_word_start(c) || (allow_quote && c == '\''))) lex_chars()[q - 1] = '\\';
 }
 
 // print, printf and sort: a comma straight after a handle or routine name
@@ -68,7 +64,7 @@ void comma_check(std::int32_t after, const char* what) {
   if (lex_at(q) == '(') ++q;
   q = lex_skip_blanks(q);
   unsigned char c = lex_at(q);
-  if (!is_letter(c) && c != '_') return;
+  if (!is_word_start(c)) return;
   std::int32_t word_start = q;
   while (is_word(lex_at(q))) ++q;
   q = lex_skip_blanks(q);
@@ -83,14 +79,14 @@ void sort_routine(std::int32_t after) {
   std::int32_t q = lex_skip_blanks(after);
   unsigned char c = lex_at(q);
   if (c == ';' || c == ')') fatal_error("sort is now a reserved word");
-  if (!is_letter(c) && c != '_') return;
+  if (!is_word_start(c)) return;
   std::int32_t word_start = q;
   while (is_word(lex_at(q))) ++q;
   std::string_view w(lex_chars() + word_start, static_cast<std::size_t>(q - word_start));
   for (std::string_view list_maker : {"keys", "values", "split", "grep", "readdir", "unpack", "do", "eval"}) {
     if (w == list_maker) return;
   }
-  if ((is_blank(lex_at(q)) || q >= g_lex.end) && word_start > after) lex_chars()[word_start - 1] = '\\';
+  if ((is_space(lex_at(q)) || q >= g_lex.end) && word_start > after) lex_chars()[word_start - 1] = '\\';
 }
 
 int named_unary(const Keyword& k, std::int32_t after) {
@@ -122,7 +118,7 @@ int subroutine(std::int32_t after) {
   g_lex.sub_start_line = lex_line();
   std::int32_t q = lex_skip_blanks(after);
   unsigned char c = lex_at(q);
-  if (q > after && (is_letter(c) || c == '_' || c == '\'')) {
+  if (q > after && (is_word_start(c) || c == '\'')) {
     std::int32_t e = q;
     while (is_word(lex_at(e)) || lex_at(e) == '\'') ++e;
     while (e - q > 1 && lex_at(e - 1) == '\'') --e;

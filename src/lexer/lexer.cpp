@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chars.h"
 #include "driver/driver.h"
 #include "io/io.h"
 #include "lexer/lexer.h"
@@ -30,12 +31,6 @@ namespace {
 
 // The separator script text is always read with, whatever $/ holds.
 char g_newline_separator[] = "\n";
-
-bool is_blank(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
-bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_word(unsigned char c) { return is_letter(c) || is_digit(c) || c == '_'; }
-bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 
 bool inside_eval() { return g_lex.in_eval || g_diag.in_eval > 0; }
 
@@ -165,13 +160,13 @@ void hand_over_to_interpreter() {
   std::size_t s = 2;
   if (s < line.size() && line[s] == ' ') ++s;
   std::size_t command_start = s;
-  while (s < line.size() && !is_blank(static_cast<unsigned char>(line[s]))) ++s;
+  while (s < line.size() && !is_space(static_cast<unsigned char>(line[s]))) ++s;
   std::string command(line.substr(command_start, s - command_start));
-  while (s < line.size() && is_blank(static_cast<unsigned char>(line[s]))) ++s;
+  while (s < line.size() && is_space(static_cast<unsigned char>(line[s]))) ++s;
   std::string extra;
   if (s < line.size()) {
     std::size_t extra_start = s;
-    while (s < line.size() && !is_blank(static_cast<unsigned char>(line[s]))) ++s;
+    while (s < line.size() && !is_space(static_cast<unsigned char>(line[s]))) ++s;
     extra.assign(line.substr(extra_start, s - extra_start));
   }
   std::vector<char*> arguments;
@@ -197,7 +192,7 @@ void line_directive() {
     ++s;
   }
   lex_set_line(number - 1);
-  while (s < g_lex.end && is_blank(lex_at(s))) ++s;
+  while (s < g_lex.end && is_space(lex_at(s))) ++s;
   std::string_view rest(g_lex.buffer->buffer + s, static_cast<std::size_t>(g_lex.end - s));
   if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
   std::string_view name = rest;
@@ -228,7 +223,7 @@ int pending_format(LexNext next, bool note_line) {
 // comment. Returns a token, or -1 to go on tokenising.
 int line_end(unsigned char c) {
   std::int32_t p = g_lex.position;
-  if (c == '#' && g_driver.preprocess && p == 0 && is_blank(lex_at(1)) &&
+  if (c == '#' && g_driver.preprocess && p == 0 && is_space(lex_at(1)) &&
       (is_digit(lex_at(2)) || std::strncmp(lex_chars() + 2, "line ", 5) == 0)) {
     line_directive();
     p = g_lex.position = 0;
@@ -268,7 +263,7 @@ int line_reading() {
       hand_over_to_interpreter();
     } else {
       std::int32_t s = 0;
-      while (s < g_lex.end && is_blank(lex_at(s))) ++s;
+      while (s < g_lex.end && is_space(lex_at(s))) ++s;
       if (lex_at(s) == ':') ++s;
       g_lex.position = s;
     }
@@ -428,7 +423,7 @@ int dispatch() {
     case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
       return lex_scanned(LITERAL, scan_number_or_quote, p);
     case '$':
-      if (c1 == '#' && (is_letter(lex_at(p + 2)) || lex_at(p + 2) == '_')) {
+      if (c1 == '#' && is_word_start(lex_at(p + 2))) {
         std::int32_t after = scan_variable_name(p + 1);
         g_lex.reparse = -1;
         g_lex.value.symbol = symbol_array(symbol_lookup(g_lex.name, lookup_flag::kCreate));
@@ -443,7 +438,7 @@ int dispatch() {
       if (!term) return lex_return('&', p + 1);
       std::int32_t q = lex_skip_blanks(p + 1);
       unsigned char n = lex_at(q);
-      if (is_letter(n) || n == '_' || n == '\'') {
+      if (is_word_start(n) || n == '\'') {
         lex_chars()[q - 1] = '\\';
         return lex_return(AMPERSAND_CALL, q - 1);
       }
@@ -508,7 +503,7 @@ int dispatch() {
       g_lex.value.integer = lex_line();
       // A "{" that ends the text (as the -n/-p loop text does) stands at a
       // line end too: the first statement of the block gets its own line.
-      if (is_blank(c1) || c1 == '#' || (c1 == '\0' && p + 1 >= g_lex.end)) g_lex.pending_line = kNoPendingLine;
+      if (is_space(c1) || c1 == '#' || (c1 == '\0' && p + 1 >= g_lex.end)) g_lex.pending_line = kNoPendingLine;
       return lex_return('{', p + 1);
     case '|':
       if (c1 == '|') return lex_return(OR_OR, p + 2);
@@ -556,7 +551,7 @@ unsigned char lex_at(std::int32_t at) {
 char* lex_chars() { return g_lex.buffer->buffer; }
 
 std::int32_t lex_skip_blanks(std::int32_t at) {
-  while (at < g_lex.end && is_blank(lex_at(at))) ++at;
+  while (at < g_lex.end && is_space(lex_at(at))) ++at;
   return at;
 }
 
@@ -587,7 +582,7 @@ int lex_bareword(std::int32_t after) {
   g_lex.value.text = save_text(g_lex.name);
   // After a print handle or a sort routine a term follows.
   std::int32_t s = g_lex.start_before_previous;
-  while (s < g_lex.end && is_blank(lex_at(s))) ++s;
+  while (s < g_lex.end && is_space(lex_at(s))) ++s;
   bool term = false;
   if (s < g_lex.end) {
     std::string_view rest(lex_chars() + s, static_cast<std::size_t>(g_lex.end - s));

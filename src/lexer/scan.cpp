@@ -15,6 +15,7 @@
 // delimiter, a backslash, "$" or "@".
 #include <cstring>
 
+#include "chars.h"
 #include "driver/driver.h"
 #include "io/io.h"
 #include "lexer/lexer.h"
@@ -36,11 +37,6 @@ constexpr const char kBrackets[] = "([{< )]}> )]}>";
 // A usefulness count every new pattern constant starts with.
 constexpr std::uint32_t kConstantUsefulness = 100;
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_word(int c) { return is_letter(c) || is_digit(c) || c == '_'; }
-bool is_hex_digit(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(int c) { return is_digit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : c - 'A' + 10; }
 bool in_set(const char* set, int c) { return c != 0 && std::strchr(set, c) != nullptr; }
 
 // The lexer's buffer, and the byte at an offset of it (0 at and past its end).
@@ -162,21 +158,38 @@ std::int32_t read_name(ScalarValue* text, std::int32_t sigil_at) {
   return after;
 }
 
+// The next "$" or "@" of a pattern text at or after i that is neither
+// escaped nor half of a double-byte character; n when there is none.
+std::int32_t next_sigil(const char* t, std::int32_t i, std::int32_t n) {
+  while (i < n) {
+    if (pair_at(t, i, n)) {
+      i += 2;
+    } else if (t[i] == '\\') {
+      i += escape_length(t, i, n);
+    } else if (t[i] == '$' || t[i] == '@') {
+      return i;
+    } else {
+      ++i;
+    }
+  }
+  return n;
+}
+
+// A "$" names a variable unless ")", "|" or the end follows it.
+bool names_scalar(const char* t, std::int32_t i, std::int32_t n) {
+  return t[i] == '$' && i + 1 < n && t[i + 1] != '|' && t[i + 1] != ')';
+}
+
 // Creates the symbols a pattern refers to: "$name" always, "@name" for the
 // arrays the run time fills itself.
 void create_pattern_symbols(ScalarValue* text) {
   const char* t = text->buffer;
   const std::int32_t n = text->length;
-  for (std::int32_t i = 0; i < n;) {
-    int c = static_cast<unsigned char>(t[i]);
-    if (pair_at(t, i, n)) {
-      i += 2;
-    } else if (c == '\\') {
-      i += escape_length(t, i, n);
-    } else if (c == '$' && i + 1 < n && t[i + 1] != '|' && t[i + 1] != ')') {
+  for (std::int32_t i = next_sigil(t, 0, n); i < n; i = next_sigil(t, i, n)) {
+    if (names_scalar(t, i, n)) {
       i = read_name(text, i);
       symbol_lookup(g_lex.name, lookup_flag::kCreate);
-    } else if (c == '@' && i + 1 < n) {
+    } else if (t[i] == '@' && i + 1 < n) {
       i = read_name(text, i);
       if (is_special_array(g_lex.name)) symbol_lookup(g_lex.name, lookup_flag::kCreate);
     } else {
@@ -185,25 +198,13 @@ void create_pattern_symbols(ScalarValue* text) {
   }
 }
 
-// Whether a pattern text refers to a variable: "$" before anything but
-// ")", "|" and the end, or any "@".
+// Whether a pattern text refers to a variable: a "$" that names one, or any
+// "@".
 bool pattern_has_variable(ScalarValue* text) {
   const char* t = text->buffer;
   const std::int32_t n = text->length;
-  for (std::int32_t i = 0; i < n;) {
-    int c = static_cast<unsigned char>(t[i]);
-    if (pair_at(t, i, n)) {
-      i += 2;
-      continue;
-    }
-    if (c == '\\') {
-      i += escape_length(t, i, n);
-      continue;
-    }
-    if (c == '@') return true;
-    if (c == '$' && i + 1 < n && t[i + 1] != ')' && t[i + 1] != '|') return true;
-    ++i;
-  }
+  for (std::int32_t i = next_sigil(t, 0, n); i < n; i = next_sigil(t, i + 1, n))
+    if (t[i] == '@' || names_scalar(t, i, n)) return true;
   return false;
 }
 
@@ -250,7 +251,7 @@ ArgKind finish_text(ScalarValue* text, ArgKind kind, bool replacement) {
                      (c == '@' && i + 1 < n);
     if (reference) {
       const int sigil = c;
-      if (t[i + 1] == '#' && i + 2 < n && (is_letter(t[i + 2]) || t[i + 2] == '_')) out[o++] = t[i++];
+      if (t[i + 1] == '#' && i + 2 < n && is_word_start(t[i + 2])) out[o++] = t[i++];
       std::int32_t after = read_name(text, i);
       t = text->buffer;
       while (i < after) out[o++] = t[i++];
@@ -262,7 +263,7 @@ ArgKind finish_text(ScalarValue* text, ArgKind kind, bool replacement) {
       continue;
     }
     int e = static_cast<unsigned char>(t[i + 1]);
-    if (e >= '0' && e <= '7') {
+    if (is_octal_digit(e)) {
       std::int32_t used = 0;
       std::uint32_t code = scan_octal(t + i + 1, n - i - 1 < 3 ? n - i - 1 : 3, &used);
       out[o++] = static_cast<char>(code & 0xFF);
@@ -285,9 +286,8 @@ ArgKind finish_text(ScalarValue* text, ArgKind kind, bool replacement) {
         i += 2;
         continue;
       }
-      int k = static_cast<unsigned char>(t[i + 2]);
-      if (k >= 'a' && k <= 'z') k -= 'a' - 'A';
-      out[o++] = static_cast<char>(k ^ 0x40);
+      auto k = static_cast<unsigned char>(t[i + 2]);
+      out[o++] = static_cast<char>(to_upper(k) ^ 0x40);
       i += 3;
       // a double-byte character keeps its second byte as it is
       if (sjis_is_lead(static_cast<unsigned char>(t[i - 1])) && i < n) out[o++] = t[i++];
@@ -452,7 +452,7 @@ std::int32_t scan_input(std::int32_t from, ExprNode** node) {
   const char* t = text->buffer;
   const std::int32_t n = text->length;
   std::int32_t i = n > 0 && t[0] == '$' ? 1 : 0;
-  while (i < n && (is_word(static_cast<unsigned char>(t[i])) || t[i] == '\'')) ++i;
+  while (i < n && (is_word(t[i]) || t[i] == '\'')) ++i;
   if (i == n) {
     if (n == 0) scalar_set_string(text, "ARGV");
     t = text->buffer;

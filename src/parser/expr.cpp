@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "chars.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "parser/parser_internal.h"
@@ -411,10 +412,6 @@ bool symbol_shared(Symbol* s, Pass pass, Count number) {
   return s->last_expr == number;
 }
 
-bool is_word_byte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // An interpolated text names its variables with "$"; a compiled one holds
 // them in its list.
 bool text_shared(ScalarValue* text, Pass pass, Count number) {
@@ -445,9 +442,7 @@ bool text_shared(ScalarValue* text, Pass pass, Count number) {
     }
     // "$#name" names the array's symbol
     std::int32_t sigil = i;
-    if (bytes[i + 1] == '#' && i + 2 < end && is_word_byte(static_cast<unsigned char>(bytes[i + 2])) &&
-        !(bytes[i + 2] >= '0' && bytes[i + 2] <= '9'))
-      sigil = i + 1;
+    if (bytes[i + 1] == '#' && i + 2 < end && is_word_start(bytes[i + 2])) sigil = i + 1;
     std::int32_t reparse = -1;
     std::int32_t after = scan_variable_name_in(bytes, sigil, end, &reparse);
     if (g_lex.name[0] != '\0') shared = symbol_shared(symbol_lookup(g_lex.name, lookup_flag::kCreate), pass, number);

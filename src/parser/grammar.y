@@ -26,6 +26,7 @@ struct CommandPair {
 #include <cstdio>
 #include <cstring>
 
+#include "chars.h"
 #include "driver/driver.h"
 #include "exec/exec.h"
 #include "regex/regex.h"
@@ -33,6 +34,28 @@ struct CommandPair {
 
 int skua_yylex();
 void skua_yyerror(const char* message);
+
+// The named tokens here and in lexer/tokens.def agree. Every token of
+// tokens.def is declared here with its code; every token named here
+// (grammar_tokens.h lists them, made from this file at build time) is one
+// of tokens.def, or one of the two the grammar keeps for itself: the code
+// 259, which no token uses, and UNARY_MINUS, which only names a precedence.
+#define TOKEN(name, code) static_assert(GRAMMAR_##name == (code), #name " has another code in lexer/tokens.def");
+#include "lexer/tokens.def"
+#undef TOKEN
+consteval bool lexer_token(int code) {
+  constexpr int kCodes[] = {
+#define TOKEN(name, code) code,
+#include "lexer/tokens.def"
+#undef TOKEN
+  };
+  for (int c : kCodes)
+    if (c == code) return true;
+  return code == GRAMMAR_TOKEN_259 || code == GRAMMAR_UNARY_MINUS;
+}
+#define GRAMMAR_TOKEN(name) static_assert(lexer_token(GRAMMAR_##name), #name " is missing from lexer/tokens.def");
+#include "grammar_tokens.h"
+#undef GRAMMAR_TOKEN
 
 // The parser's stacks start with room for 200 entries and double up to 300.
 #define YYINITDEPTH 200
@@ -127,7 +150,7 @@ ExprNode* bareword_node(char* word) {
   if (g_diag.warnings) {
     bool lower = *word != '\0';
     for (const char* p = word; *p; ++p)
-      if (*p < 'a' || *p > 'z') lower = false;
+      if (!is_lower(*p)) lower = false;
     if (lower) emit_warning("\"%s\" may clash with future reserved word", word);
   }
   mem_free(word);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "chars.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "values/values.h"
@@ -23,12 +24,10 @@ constexpr int kMaxErrors = 10;
 // The longest stretch of the current line quoted in a message.
 constexpr std::int32_t kQuoteLimit = 200;
 
-bool is_blank(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
-
 // The text from `from` (after blanks) up to the current position.
 std::string quoted_tokens(std::int32_t from) {
   std::int32_t to = g_lex.position;
-  while (from < to && is_blank(lex_at(from))) ++from;
+  while (from < to && is_space(lex_at(from))) ++from;
   return std::string(lex_chars() + from, static_cast<std::size_t>(to - from));
 }
 

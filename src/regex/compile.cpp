@@ -22,6 +22,7 @@
 #include <new>
 #include <utility>
 
+#include "chars.h"
 #include "regex/regex.h"
 #include "regex/regex_internal.h"
 #include "values/values.h"
@@ -58,19 +59,6 @@ bool emitting(const Compiler& c) { return c.code != nullptr; }
 
 // The two passes disagree, or a link would leave the program.
 [[noreturn]] void corrupt(const Compiler& c) { fail(c, "regexp memory corruption"); }
-
-bool is_upper(unsigned char b) { return b >= 'A' && b <= 'Z'; }
-bool is_lower(unsigned char b) { return b >= 'a' && b <= 'z'; }
-bool is_digit(unsigned char b) { return b >= '0' && b <= '9'; }
-bool is_octal(unsigned char b) { return b >= '0' && b <= '7'; }
-unsigned char to_lower(unsigned char b) { return is_upper(b) ? static_cast<unsigned char>(b + 32) : b; }
-
-int hex_value(unsigned char b) {
-  if (b >= '0' && b <= '9') return b - '0';
-  if (b >= 'a' && b <= 'f') return b - 'a' + 10;
-  if (b >= 'A' && b <= 'F') return b - 'A' + 10;
-  return -1;
-}
 
 unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
 
@@ -234,7 +222,7 @@ unsigned char escape_value(const Compiler& c, const char* p, const char** after)
         return 'c';
       }
       *after = p + 2;
-      return static_cast<unsigned char>((is_lower(byte_at(p + 1)) ? byte_at(p + 1) - 32 : byte_at(p + 1)) ^ 0x40);
+      return static_cast<unsigned char>(to_upper(byte_at(p + 1)) ^ 0x40);
     case 'x': {
       unsigned v = 0;
       const char* q = p + 1;
@@ -245,10 +233,10 @@ unsigned char escape_value(const Compiler& c, const char* p, const char** after)
     default:
       break;
   }
-  if (is_octal(e)) {
+  if (is_octal_digit(e)) {
     unsigned v = 0;
     const char* q = p;
-    for (int i = 0; i < 3 && q < c.end && is_octal(byte_at(q)); ++i, ++q) v = v * 8 + static_cast<unsigned>(byte_at(q) - '0');
+    for (int i = 0; i < 3 && q < c.end && is_octal_digit(byte_at(q)); ++i, ++q) v = v * 8 + static_cast<unsigned>(byte_at(q) - '0');
     *after = q;
     return static_cast<unsigned char>(v);
   }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "chars.h"
 #include "regex/pattern_ops.h"
 #include "regex/regex.h"
 #include "values/values.h"
@@ -44,14 +45,9 @@ static_assert(kRarePositions - 1 < static_cast<std::int32_t>(ScalarState::Free))
 
 constexpr std::array<Byte, 256> make_case_swap() {
   std::array<Byte, 256> t{};
-  for (int b = 0; b < 256; ++b) {
-    if (b >= 'A' && b <= 'Z') {
-      t[b] = static_cast<Byte>(b + ('a' - 'A'));
-    } else if (b >= 'a' && b <= 'z') {
-      t[b] = static_cast<Byte>(b - ('a' - 'A'));
-    } else {
-      t[b] = static_cast<Byte>(b);
-    }
+  for (int c = 0; c < 256; ++c) {
+    const auto b = static_cast<Byte>(c);
+    t[c] = is_upper(b) ? to_lower(b) : to_upper(b);
   }
   return t;
 }

@@ -37,6 +37,7 @@
 #include <cstring>
 #include <limits>
 
+#include "chars.h"
 #include "platform/platform.h"
 #include "regex/regex.h"
 #include "regex/regex_internal.h"
@@ -103,12 +104,6 @@ inline unsigned char byte_at(const char* p) { return static_cast<unsigned char>(
 // Lead bytes are 0x81 and above: the cheap test spares the call for text.
 inline bool lead_byte(unsigned char b) { return b >= 0x81 && sjis_is_lead(b); }
 
-constexpr bool word_byte(unsigned char b) {
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
-}
-constexpr bool space_byte(unsigned char b) { return (b >= 9 && b <= 13) || b == ' '; }
-constexpr bool digit_byte(unsigned char b) { return b >= '0' && b <= '9'; }
-
 [[noreturn]] void program_fault(const char* what) {
   const RegexProgram* program = g_matcher.program;
   if (program == nullptr || program->pattern_text == nullptr) fatal_error("//: %s", what);
@@ -138,7 +133,7 @@ inline bool second_byte(const char* from, const char* p) { return lead_run(from,
 // character.
 bool word_before(const char* p) {
   const MatcherState& m = g_matcher;
-  if (!word_byte(byte_at(p - 1))) return false;
+  if (!is_word(byte_at(p - 1))) return false;
   return !(p - 1 > m.text_start && lead_byte(byte_at(p - 2)) && second_byte(m.text_start, p - 1));
 }
 
@@ -472,13 +467,13 @@ std::int32_t regex_repeat(const std::uint8_t* node, std::int32_t maximum) {
       break;
     }
     case RX_WORD_CHAR:
-      while (p < limit && word_byte(byte_at(p))) ++p;
+      while (p < limit && is_word(byte_at(p))) ++p;
       break;
     case RX_SPACE_CHAR:
-      while (p < limit && space_byte(byte_at(p))) ++p;
+      while (p < limit && is_space(byte_at(p))) ++p;
       break;
     case RX_DIGIT_CHAR:
-      while (p < limit && digit_byte(byte_at(p))) ++p;
+      while (p < limit && is_digit(byte_at(p))) ++p;
       break;
     case RX_NONWORD_CHAR:
     case RX_NONSPACE_CHAR:
@@ -487,8 +482,8 @@ std::int32_t regex_repeat(const std::uint8_t* node, std::int32_t maximum) {
       // word byte or a digit does not cut the run short
       while (p < end) {
         const unsigned char b = byte_at(p);
-        if ((op == RX_NONWORD_CHAR && word_byte(b)) || (op == RX_NONSPACE_CHAR && space_byte(b)) ||
-            (op == RX_NONDIGIT_CHAR && digit_byte(b)))
+        if ((op == RX_NONWORD_CHAR && is_word(b)) || (op == RX_NONSPACE_CHAR && is_space(b)) ||
+            (op == RX_NONDIGIT_CHAR && is_digit(b)))
           break;
         const int w = char_width(p);
         if (p + w > limit) break;
@@ -696,33 +691,33 @@ bool regex_match_node(const std::uint8_t* node) {
         break;
       }
       case RX_WORD_CHAR:
-        if (!more || !word_byte(c)) return false;
+        if (!more || !is_word(c)) return false;
         m.input = in + 1;
         break;
       case RX_NONWORD_CHAR:
-        if (!more || word_byte(c)) return false;
+        if (!more || is_word(c)) return false;
         m.input = in + char_width(in);
         break;
       case RX_SPACE_CHAR:
-        if (!more || !space_byte(c)) return false;
+        if (!more || !is_space(c)) return false;
         m.input = in + 1;
         break;
       case RX_NONSPACE_CHAR:
-        if (!more || space_byte(c)) return false;
+        if (!more || is_space(c)) return false;
         m.input = in + char_width(in);
         break;
       case RX_DIGIT_CHAR:
-        if (!more || !digit_byte(c)) return false;
+        if (!more || !is_digit(c)) return false;
         m.input = in + 1;
         break;
       case RX_NONDIGIT_CHAR:
-        if (!more || digit_byte(c)) return false;
+        if (!more || is_digit(c)) return false;
         m.input = in + char_width(in);
         break;
       case RX_WORD_BOUNDARY:
       case RX_NOT_BOUNDARY: {
         const bool before = in == m.text_start ? m.previous_word : word_before(in);
-        const bool boundary = before != word_byte(c);
+        const bool boundary = before != is_word(c);
         if (boundary != (rx::node_op(node) == RX_WORD_BOUNDARY)) return false;
         break;
       }
@@ -857,8 +852,9 @@ void prepare_tentative(std::int32_t group_count) {
 }
 
 // Copies [from, from + length) into the folded buffer with "A" to "Z"
-// lowered; a pair is copied as it is.
-const char* fold_text(const char* from, std::int32_t length) {
+// lowered; a pair is copied as it is. Kept out of line: only /i needs it,
+// and inlined into regex_exec it made the unfolded search slower.
+[[gnu::noinline]] const char* fold_text(const char* from, std::int32_t length) {
   MatcherState& m = g_matcher;
   const auto needed = static_cast<std::uint32_t>(length) + 1;
   if (m.folded_size < needed) {
@@ -876,7 +872,7 @@ const char* fold_text(const char* from, std::int32_t length) {
       out[i + 1] = from[i + 1];
       i += 2;
     } else {
-      out[i] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+      out[i] = static_cast<char>(to_lower(b));
       ++i;
     }
   }
@@ -904,17 +900,17 @@ const char* find_must_literal(ScalarValue* must, ScalarValue* studied, const cha
 bool start_class_member(std::uint8_t op, unsigned char b) {
   switch (op) {
     case RX_WORD_CHAR:
-      return word_byte(b);
+      return is_word(b);
     case RX_NONWORD_CHAR:
-      return !word_byte(b);
+      return !is_word(b);
     case RX_SPACE_CHAR:
-      return space_byte(b);
+      return is_space(b);
     case RX_NONSPACE_CHAR:
-      return !space_byte(b);
+      return !is_space(b);
     case RX_DIGIT_CHAR:
-      return digit_byte(b);
+      return is_digit(b);
     default:
-      return !digit_byte(b);
+      return !is_digit(b);
   }
 }
 
@@ -1271,7 +1267,7 @@ bool search_candidates(std::int32_t start, std::int32_t last, std::int32_t min_l
         std::int32_t q = start;
         while (q < walk_end) {
           const int w = char_width(text + q);
-          const bool here = w == 1 && word_byte(byte_at(text + q));
+          const bool here = w == 1 && is_word(byte_at(text + q));
           if ((here != before) == want_change && regex_try(text + q)) return true;
           before = here;
           q += w;
@@ -1367,7 +1363,7 @@ bool regex_exec(RegexProgram* program, const char* search_start, const char* sub
                second_byte(subject_begin, search_start - 1);
     }
     if (previous == '\n' && !m.multiline) previous = 0;
-    previous_word = word_byte(static_cast<unsigned char>(previous)) && !second;
+    previous_word = is_word(static_cast<unsigned char>(previous)) && !second;
   }
   m.previous_byte = previous;
   m.previous_word = previous_word;

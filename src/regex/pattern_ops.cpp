@@ -94,6 +94,17 @@ const char kEmptyText[] = "";
 // mem_realloc refuses a null block.
 void* grow_block(void* block, std::uint32_t size) { return block ? mem_realloc(block, size) : mem_alloc(size); }
 
+// Copies the text and a zero byte after it into the block, grown as needed.
+void copy_into(char** block, std::uint32_t* size, std::string_view text) {
+  auto n = static_cast<std::uint32_t>(text.size());
+  if (n + 1 > *size) {
+    *block = static_cast<char*>(grow_block(*block, n + 1));
+    *size = n + 1;
+  }
+  if (n) std::memcpy(*block, text.data(), n);
+  (*block)[n] = '\0';
+}
+
 
 void changed() {
   ++g_match.generation;
@@ -193,12 +204,6 @@ void copy_into_regex(RegexProgram* r, const char* begin, const char* end) {
 
 // ---------------------------------------------------------------------------
 // Results.
-
-ScalarValue* value_of(const EvalFrame& f, int k) {
-  if (f.marks[k] <= f.marks[k - 1]) return &undefined_scalar;
-  ScalarValue* s = stack_get(f.marks[k]);
-  return s ? s : &undefined_scalar;
-}
 
 ScalarValue* new_field(const char* bytes, std::uint32_t n) {
   ScalarValue* s = scalar_new(n);
@@ -309,14 +314,8 @@ void pattern_sure_match(ScalarValue* subject, std::int32_t offset, std::int32_t 
   if (!g_regex.ampersand_seen) return;
   std::string_view text = subject_text(subject);
   SureMatch& s = g_match.sure;
-  auto n = static_cast<std::uint32_t>(text.size());
-  if (n + 1 > s.capacity) {
-    s.text = static_cast<char*>(grow_block(s.text, n + 1));
-    s.capacity = n + 1;
-  }
-  if (n) std::memcpy(s.text, text.data(), n);
-  s.text[n] = '\0';
-  s.length = static_cast<std::int32_t>(n);
+  copy_into(&s.text, &s.capacity, text);
+  s.length = static_cast<std::int32_t>(text.size());
   s.start = offset < 0 ? 0 : offset > s.length ? s.length : offset;
   s.end = s.start + length > s.length ? s.length : s.start + length;
   s.set = true;
@@ -339,7 +338,6 @@ void pattern_restore_current(PatternOp* p) {
   g_patterns.current = p;
   changed();
 }
-
 
 // ---------------------------------------------------------------------------
 // The shared steps.
@@ -367,21 +365,15 @@ void pattern_runtime_compile(PatternOp* op, Count base, bool for_split) {
   } else {
     g_interp.stoppers = before;
   }
-  ScalarValue* v = top > base ? stack_get(top) : nullptr;
-  std::string_view text = subject_text(v ? v : &undefined_scalar);
+  std::string_view text = subject_text(top > base ? value_at(top) : &undefined_scalar);
   if (for_split && text.size() == 1 && text[0] == ' ') {
     // kept as it always was: skip-white stays set on this pattern, also
     // for later texts that are no single space
     text = "\\s+";
     op->flags |= kSkipWhite;
   }
+  copy_into(&g_match.scratch, &g_match.scratch_size, text);
   auto n = static_cast<std::uint32_t>(text.size());
-  if (n + 1 > g_match.scratch_size) {
-    g_match.scratch = static_cast<char*>(grow_block(g_match.scratch, n + 1));
-    g_match.scratch_size = n + 1;
-  }
-  if (n) std::memcpy(g_match.scratch, text.data(), n);
-  g_match.scratch[n] = '\0';
   const bool fold = (op->flags & kFold) != 0;
   RegexProgram* old = op->regex;
   bool same = old && old->pattern_text && old->pattern_length == n && (old->fold_case != 0) == fold &&
@@ -535,7 +527,7 @@ Count do_match(EvalFrame& f) {
   const bool negated = f.op == Op::NMATCH;
   Context context = negated ? Context::Scalar : f.context;
   ScalarValue* target = f.target && !scalar_is_shared(f.target) ? f.target : node_result(f.node);
-  ScalarValue* subject = value_of(f, 1);
+  ScalarValue* subject = slot_last_value(f, 1);
   std::int32_t hint = pattern_take_hint(subject);
   PatternOp* op = pattern_of(f);
   Count sp = f.base;
@@ -677,7 +669,7 @@ Count do_match(EvalFrame& f) {
 Count do_study(EvalFrame& f) {
   ScalarValue* subject;
   if (node_count(f.node) >= 1) {
-    subject = value_of(f, 1);
+    subject = slot_last_value(f, 1);
   } else {
     Symbol* s = symbol_underscore();
     subject = s && s->scalar_slot ? s->scalar_slot : &undefined_scalar;

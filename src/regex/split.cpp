@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "chars.h"
 #include "exec/exec.h"
 #include "regex/pattern_internal.h"
 #include "parser/parser.h"
@@ -27,25 +28,12 @@
 
 namespace {
 
-
-// Tab, line feed, vertical tab, form feed, carriage return and space: one
-// table look-up a byte in the field loops.
-struct BlankTable {
-  bool blank[256] = {};
-  constexpr BlankTable() {
-    for (int c = 9; c <= 13; ++c) blank[c] = true;
-    blank[' '] = true;
-  }
-};
-constexpr BlankTable kBlanks;
-
-bool is_blank(unsigned char c) { return kBlanks.blank[c]; }
-
-// The blanks of up to 64 bytes at p as a bit mask, bit i for byte i.
+// The blanks (tab, line feed, vertical tab, form feed, carriage return and
+// space) of up to 64 bytes at p as a bit mask, bit i for byte i.
 std::uint64_t blank_bits_scalar(const char* p, std::uint32_t n) {
   std::uint64_t bits = 0;
   for (std::uint32_t i = 0; i < n; ++i)
-    bits |= static_cast<std::uint64_t>(is_blank(static_cast<unsigned char>(p[i]))) << i;
+    bits |= static_cast<std::uint64_t>(is_space(p[i])) << i;
   return bits;
 }
 
@@ -117,16 +105,6 @@ struct BlankScanner {
     }
   }
 };
-
-bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-
-unsigned char lower(unsigned char c) { return is_upper(c) ? static_cast<unsigned char>(c + 32) : c; }
-
-ScalarValue* value_of(const EvalFrame& f, int k) {
-  if (f.marks[k] <= f.marks[k - 1]) return &undefined_scalar;
-  ScalarValue* s = stack_get(f.marks[k]);
-  return s ? s : &undefined_scalar;
-}
 
 bool source_is(const RegexProgram* r, const char* text) {
   std::size_t n = std::strlen(text);
@@ -226,11 +204,11 @@ Count do_split(EvalFrame& f) {
   PatternOp* op = nullptr;
   if (node_count(f.node) >= 2 && arg_kind(node_arg(f.node, 2)) == ArgKind::SPAT) op = node_arg(f.node, 2).payload.pattern;
   if (!op) fatal_error("panic: do_split");
-  ScalarValue* subject = value_of(f, 1);
+  ScalarValue* subject = slot_last_value(f, 1);
   // The subject may be an element of the destination array, which the
   // first stored field replaces: it stays alive until the statement ends.
   if (!scalar_is_shared(subject)) scalar_free_later(scalar_ref(subject));
-  std::int32_t given = node_count(f.node) >= 3 ? arith_count16(scalar_number(value_of(f, 3))) : 0;
+  std::int32_t given = node_count(f.node) >= 3 ? arith_count16(scalar_number(slot_last_value(f, 3))) : 0;
   if (op->runtime) pattern_runtime_compile(op, f.top, true);
   RegexProgram* r = op->regex;
   if (!r) fatal_error("panic: do_split");
@@ -260,7 +238,7 @@ Count do_split(EvalFrame& f) {
   }
 
   if (op->flags & pattern_flag::kSkipWhite) {
-    while (s < end && is_blank(static_cast<unsigned char>(*s))) ++s;
+    while (s < end && is_space(*s)) ++s;
   }
   std::int32_t limit = given ? given : maxiters + 2;
   ScalarValue* constant = op->constant;
@@ -286,13 +264,13 @@ Count do_split(EvalFrame& f) {
   } else if (constant && clen == 1) {
     const bool fold = (op->flags & pattern_flag::kFold) != 0;
     auto d = static_cast<unsigned char>(scalar_view(constant)[0]);
-    if (fold) d = lower(d);
+    if (fold) d = to_lower(d);
     while (--limit) {
       const char* m = s;
       if (fold) {
         while (m < end) {
           auto c = static_cast<unsigned char>(*m);
-          if (c == d || (is_upper(c) && lower(c) == d)) break;
+          if (c == d || (is_upper(c) && to_lower(c) == d)) break;
           // the second byte of a double-byte character is never a delimiter
           if (sjis_is_lead(c) && m + 1 < end) ++m;
           ++m;

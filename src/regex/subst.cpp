@@ -231,7 +231,7 @@ Count do_subst(EvalFrame& f) {
       value = node_arg(repl, 1).payload.scalar;
     } else if (repl) {
       Count top = evaluate(repl, Context::Scalar, f.top);
-      value = top > f.top && stack_get(top) ? stack_get(top) : &undefined_scalar;
+      value = top > f.top ? value_at(top) : &undefined_scalar;
       // the evaluation ran script code, which may have changed the
       // subject: look at it afresh and search it from its start
       scalar_string(subject);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "chars.h"
 #include "io/io.h"
 #include "platform/platform.h"
 #include "values/values.h"
@@ -164,7 +165,7 @@ void repeat_copy(char* destination, const char* source, std::uint32_t length, st
 std::uint32_t scan_octal(const char* text, std::int32_t max_length, std::int32_t* used) {
   std::uint32_t value = 0;
   std::int32_t i = 0;
-  while (i < max_length && text[i] >= '0' && text[i] <= '7') value = value * 8 + static_cast<std::uint32_t>(text[i++] - '0');
+  while (i < max_length && is_octal_digit(text[i])) value = value * 8 + static_cast<std::uint32_t>(text[i++] - '0');
   if (used) *used = i;
   return value;
 }

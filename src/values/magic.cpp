@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "chars.h"
 #include "io/io.h"
 #include "platform/platform.h"
 #include "values/values.h"
@@ -29,8 +30,6 @@ char* copy_text(char* old, std::string_view text) {
   mem_free(old);
   return save_bytes(text.data(), static_cast<std::uint32_t>(text.size()));
 }
-
-bool is_defined(const ScalarValue* v) { return v && ((v->string_flags & kValid) || v->number_valid); }
 
 double integer_part(ScalarValue* v) { return std::trunc(scalar_number(v)); }
 
@@ -55,7 +54,7 @@ int group_of(std::string_view name) {
   if (name.empty() || name[0] < '1' || name[0] > '9') return -1;
   int n = 0;
   for (char c : name) {
-    if (c < '0' || c > '9') return -1;
+    if (!is_digit(c)) return -1;
     n = n * 10 + (c - '0');
     if (n > 0x7fff) return 0x7fff;
   }
@@ -232,10 +231,10 @@ void fetch_variable(ScalarValue* s, std::string_view name) {
 std::size_t conversion_length(const char* p, std::size_t n) {
   std::size_t i = 1;
   while (i < n && (p[i] == '-' || p[i] == '+' || p[i] == ' ' || p[i] == '#' || p[i] == '0')) ++i;
-  while (i < n && p[i] >= '0' && p[i] <= '9') ++i;
+  while (i < n && is_digit(p[i])) ++i;
   if (i < n && p[i] == '.') {
     ++i;
-    while (i < n && p[i] >= '0' && p[i] <= '9') ++i;
+    while (i < n && is_digit(p[i])) ++i;
   }
   if (i < n && (p[i] == 'e' || p[i] == 'E' || p[i] == 'f' || p[i] == 'g' || p[i] == 'G')) return i + 1;
   return 0;
@@ -346,7 +345,7 @@ void store_variable(ScalarValue* v, std::string_view name) {
       g_magic.max_system_fd = double_to_i16(integer_part(v));
       break;
     case '\x09':  // $^I
-      if (is_defined(v)) {
+      if (scalar_defined(v)) {
         g_magic.inplace_extension = copy_text(g_magic.inplace_extension, scalar_view(v));
       } else {
         mem_free(g_magic.inplace_extension);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chars.h"
 #include "values/values.h"
 
 namespace {
@@ -28,9 +29,6 @@ constexpr int kExactPowers = 22;
 constexpr double kPowersOfTen[kExactPowers + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Appends at most room-1 bytes and keeps the text terminated.
 struct Out {
@@ -75,7 +73,7 @@ std::size_t format_number(char* out, std::size_t room, double d) {
   int count = 0;
   const char* p = e_form;
   for (; *p && *p != 'e'; ++p)
-    if (is_digit(static_cast<unsigned char>(*p))) digits[count++] = *p;
+    if (is_digit(*p)) digits[count++] = *p;
   int exponent = std::atoi(p + 1);
   while (count > 1 && digits[count - 1] == '0') --count;
   digits[count] = '\0';
@@ -107,7 +105,7 @@ std::size_t format_number(char* out, std::size_t room, double d) {
 
 double parse_number(const char* text, std::size_t length, std::size_t* used) {
   std::size_t i = 0;
-  while (i < length && is_space(static_cast<unsigned char>(text[i]))) ++i;
+  while (i < length && is_space(text[i])) ++i;
   std::size_t start = i;
   bool negative = false;
   if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -144,9 +142,9 @@ double parse_number(const char* text, std::size_t length, std::size_t* used) {
     std::size_t j = i + 1;
     bool minus = false;
     if (j < length && (text[j] == '+' || text[j] == '-')) minus = text[j++] == '-';
-    if (j < length && is_digit(static_cast<unsigned char>(text[j]))) {
+    if (j < length && is_digit(text[j])) {
       int exponent = 0;
-      while (j < length && is_digit(static_cast<unsigned char>(text[j]))) {
+      while (j < length && is_digit(text[j])) {
         if (exponent < 10000) exponent = exponent * 10 + (text[j] - '0');
         ++j;
       }

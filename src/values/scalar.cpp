@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "chars.h"
 #include "io/io.h"
 #include "values/values.h"
 
@@ -75,8 +76,8 @@ void temporaries_push(ScalarValue* s) {
 
 bool letters_then_digits(const char* p, StrLen n) {
   StrLen i = 0;
-  while (i < n && ((p[i] >= 'a' && p[i] <= 'z') || (p[i] >= 'A' && p[i] <= 'Z'))) ++i;
-  while (i < n && p[i] >= '0' && p[i] <= '9') ++i;
+  while (i < n && is_letter(p[i])) ++i;
+  while (i < n && is_digit(p[i])) ++i;
   return i == n;
 }
 
@@ -601,7 +602,7 @@ void scalar_increment(ScalarValue* s) {
   }
   if (i < 0) {
     // The carry passed the first byte: the string grows at the front.
-    char first = p[0] >= '0' && p[0] <= '9' ? '1' : p[0];
+    char first = is_digit(p[0]) ? '1' : p[0];
     std::uint32_t n = s->length;
     scalar_grow(s, n + 2);
     std::memmove(s->buffer + 1, s->buffer, n + 1);
@@ -716,25 +717,23 @@ bool scalar_looks_numeric(ScalarValue* v) {
   if (!v || !(v->string_flags & kValid)) return true;
   const char* p = v->buffer;
   const char* end = p + v->length;
-  auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  while (p < end && space(*p)) ++p;
+  while (p < end && is_space(*p)) ++p;
   if (p == end) return false;
   if (*p == '+' || *p == '-') ++p;
-  while (p < end && digit(*p)) ++p;
+  while (p < end && is_digit(*p)) ++p;
   if (p == end) return true;
   if (*p == '.') {
     ++p;
   } else if (p == v->buffer) {
     return false;
   }
-  while (p < end && digit(*p)) ++p;
+  while (p < end && is_digit(*p)) ++p;
   if (p == end) return true;
   if (*p == 'e' || *p == 'E') {
     ++p;
     if (p < end && (*p == '+' || *p == '-')) ++p;
-    while (p < end && digit(*p)) ++p;
+    while (p < end && is_digit(*p)) ++p;
   }
-  while (p < end && space(*p)) ++p;
+  while (p < end && is_space(*p)) ++p;
   return p == end;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "chars.h"
 #include "values/values.h"
 
 namespace {
@@ -30,8 +31,21 @@ std::uint16_t code_at(const unsigned char* t, int* width) {
   return t[0];
 }
 
-bool is_upper_ascii(unsigned char b) { return b >= 'A' && b <= 'Z'; }
-bool is_lower_ascii(unsigned char b) { return b >= 'a' && b <= 'z'; }
+// Changes the single-byte characters of [start, end); a pair is skipped
+// only when its second byte lies inside the range.
+template <unsigned char (*change)(unsigned char)>
+void change_case(char* start, char* end) {
+  auto* p = reinterpret_cast<unsigned char*>(start);
+  auto* e = reinterpret_cast<unsigned char*>(end);
+  while (p < e) {
+    if (sjis_is_lead(*p) && p + 1 < e) {
+      p += 2;
+      continue;
+    }
+    *p = change(*p);
+    ++p;
+  }
+}
 
 }  // namespace
 
@@ -44,7 +58,7 @@ bool contains_folded(const char* text, const char* word) {
   std::size_t n = std::strlen(word);
   for (; *text; ++text) {
     std::size_t i = 0;
-    while (i < n && text[i] && (text[i] == word[i] || (text[i] >= 'A' && text[i] <= 'Z' && text[i] + 32 == word[i])))
+    while (i < n && text[i] && (text[i] == word[i] || to_lower(text[i]) == word[i]))
       ++i;
     if (i == n) return true;
   }
@@ -111,38 +125,15 @@ char* sjis_lower_text(char* text) {
   while (*t != 0) {
     int width = 1;
     code_at(t, &width);
-    if (width == 1 && is_upper_ascii(*t)) *t = static_cast<unsigned char>(*t + ('a' - 'A'));
+    if (width == 1) *t = to_lower(*t);
     t += width;
   }
   return text;
 }
 
-void sjis_upper_range(char* start, char* end) {
-  auto* p = reinterpret_cast<unsigned char*>(start);
-  auto* e = reinterpret_cast<unsigned char*>(end);
-  while (p < e) {
-    // a pair only when its second byte lies inside the range
-    if (sjis_is_lead(*p) && p + 1 < e) {
-      p += 2;
-      continue;
-    }
-    if (is_lower_ascii(*p)) *p = static_cast<unsigned char>(*p - ('a' - 'A'));
-    ++p;
-  }
-}
+void sjis_upper_range(char* start, char* end) { change_case<to_upper>(start, end); }
 
-void sjis_lower_range(char* start, char* end) {
-  auto* p = reinterpret_cast<unsigned char*>(start);
-  auto* e = reinterpret_cast<unsigned char*>(end);
-  while (p < e) {
-    if (sjis_is_lead(*p) && p + 1 < e) {
-      p += 2;
-      continue;
-    }
-    if (is_upper_ascii(*p)) *p = static_cast<unsigned char>(*p + ('a' - 'A'));
-    ++p;
-  }
-}
+void sjis_lower_range(char* start, char* end) { change_case<to_lower>(start, end); }
 
 std::uint16_t sjis_next_code(std::uint16_t code) {
   const std::uint16_t n = static_cast<std::uint16_t>(code + 1);

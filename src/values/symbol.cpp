@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "chars.h"
 #include "io/io.h"
 #include "values/values.h"
 
@@ -30,8 +31,6 @@ using namespace string_flag;
 
 // Longest package qualifier a name may carry.
 constexpr std::size_t kLongestQualifier = 254;
-
-bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Names that live in the main package whatever package is current.
 bool is_global_name(std::string_view n) {
@@ -214,7 +213,7 @@ Symbol* symbol_lookup(const char* name, int flags) {
   // The qualifier separator: the last "'" that has a byte after it.
   std::size_t quote = n.size() >= 2 ? n.rfind('\'', n.size() - 2) : std::string_view::npos;
   if (quote == std::string_view::npos) {
-    table = (n.empty() || !is_ascii_letter(static_cast<unsigned char>(n[0])) || is_global_name(n)) ? main_table()
+    table = (n.empty() || !is_letter(n[0]) || is_global_name(n)) ? main_table()
                                                                                                      : current_table();
   } else if (quote == 0) {
     table = main_table();
@@ -258,6 +257,10 @@ std::string_view symbol_name(const Symbol* s) {
   const ScalarValue* record = s->holder->magic;
   if (!(record->string_flags & kValid) || !record->buffer) return {};
   return {record->buffer, record->length};
+}
+
+bool symbol_is_main(const Symbol* s, std::string_view name) {
+  return s && s->package_slot == g_symbols.main_table && symbol_name(s) == name;
 }
 
 void symbol_full_name(ScalarValue* target, const Symbol* s) {

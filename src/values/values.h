@@ -196,6 +196,11 @@ extern ScalarValue false_scalar;
 inline bool scalar_is_shared(const ScalarValue* s) {
   return s == &undefined_scalar || s == &true_scalar || s == &false_scalar;
 }
+// Whether the scalar holds a value: a valid string or a number. A null
+// scalar holds none.
+inline bool scalar_defined(const ScalarValue* s) {
+  return s && ((s->string_flags & string_flag::kValid) || s->number_valid);
+}
 
 void scalar_init();
 ScalarValue* scalar_new(std::uint32_t minimum);
@@ -429,6 +434,8 @@ Symbol* symbol_hash(Symbol* s);
 IoHandle* symbol_io(Symbol* s);
 void symbol_make_magic(const char* name);
 std::string_view symbol_name(const Symbol* s);
+// Whether the symbol is the main package's one of that name (%ENV, %SIG).
+bool symbol_is_main(const Symbol* s, std::string_view name);
 void symbol_full_name(ScalarValue* target, const Symbol* s);
 Symbol* symbol_file(const char* file_name);
 Symbol* symbol_generate();
@@ -531,6 +538,15 @@ constexpr int kGroupIds = 0x04;
 
 void magic_init();
 ScalarValue* magic_fetch(ScalarValue* record);
+// The scalar of a symbol, brought up to date first when it is magic; null
+// when the symbol has none (a cleared glob).
+inline ScalarValue* symbol_value(Symbol* s) {
+  ScalarValue* v = s->scalar_slot;
+  if ((s->symbol_flags & symbol_flag::kMagicScalar) && v && v->magic) {
+    if (ScalarValue* fetched = magic_fetch(v->magic)) v = fetched;
+  }
+  return v;
+}
 StrLen magic_length(ScalarValue* record);
 void magic_store(ScalarValue* record, ScalarValue* assigned);
 // Whether a $# text can serve as the number format.
