@@ -247,7 +247,9 @@ Count do_subst(EvalFrame& f) {
   RegexProgram* r = p->regex;
   if (!r) return finish(f, 0);
   ScalarValue* studied = (subject->string_flags & string_flag::kStudied) && start == 0 ? subject : nullptr;
-  bool safe_base = r->group_count == 0 && !g_regex.ampersand_seen;
+  // set once, after compilation
+  const bool ampersand_seen = g_regex.ampersand_seen;
+  bool safe_base = r->group_count == 0 && !ampersand_seen;
   if (!pattern_exec(r, begin + start, begin + length, begin, 0, studied, safe_base)) return finish(f, 0);
   MatchSpan m = match_span(r, length);
 
@@ -313,7 +315,7 @@ Count do_subst(EvalFrame& f) {
     }
     // with a constant replacement no script code ran since the last match,
     // so the regex and the flag are as they were
-    if (!constant) safe_base = r->group_count == 0 && !g_regex.ampersand_seen;
+    if (!constant) safe_base = r->group_count == 0 && !ampersand_seen;
     bool empty = m.start == m.end;
     if (!pattern_exec(r, base + position, base + length, base, empty ? 1 : 0, nullptr, safe_base)) break;
     m = match_span(r, length);
