@@ -73,7 +73,7 @@ void cache_clear() {
 }
 
 bool cache_matches(std::string_view text) {
-  if (!g_cache.tree || !g_cache.text || g_cache.length != text.size()) return false;
+  if (!g_cache.tree || !g_cache.text || static_cast<std::size_t>(g_cache.length) != text.size()) return false;
   if (text.empty()) return true;
   return g_cache.text[0] == text[0] && std::memcmp(g_cache.text, text.data(), text.size()) == 0;
 }
@@ -493,7 +493,7 @@ void save_lines(ArrayValue* array, std::string_view text) {
   std::size_t start = 0;
   std::int32_t line = 1;
   auto store = [&](std::size_t end) {
-    if (line <= 32767) {
+    if (line <= g_width.count_max) {
       array_store(array, static_cast<Count>(line),
                   scalar_make(text.data() + start, static_cast<std::uint32_t>(end - start)));
     }

@@ -392,7 +392,7 @@ Decision decide_foreach(Activation& a) {
   Command* c = a.cmd;
   ScalarValue* counter = c->shortcut_value;
   Symbol* variable = c->shortcut_symbol;
-  auto i = static_cast<Count>(static_cast<std::uint16_t>(counter->usefulness));
+  Count i = count_of(counter->usefulness);
   bool first = i < 0;
   bool loop_statement = c->kind == StmtKind::S_WHILE;
   if (first) {
@@ -913,7 +913,7 @@ void unwind(Activation& a) {
 Count loop_push(const char* label, Count stack_position) {
   if (g_exec.loop_top + 1 >= g_exec.loop_slots) {
     std::int32_t slots = std::int32_t{g_exec.loop_slots} + kLoopGrowth;
-    if (slots > 32767) fatal_error("panic: loop stack overflow");
+    if (slots > g_width.count_max) fatal_error("panic: loop stack overflow");
     // an entry counts as two pointer slots against the allocation limit
     static_assert(sizeof(LoopEntry) <= 2 * sizeof(void*));
     auto n = static_cast<std::uint32_t>(slots) * 2;

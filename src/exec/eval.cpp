@@ -42,8 +42,8 @@ constexpr std::string_view kSubLabel = "_SUB_";
 constexpr std::string_view kEvalLabel = "_EVAL_";
 
 // The highest index the result stack can reach: its block is counted at
-// four bytes a slot and must stay below the allocation limit.
-constexpr std::int32_t kHighestStackIndex = static_cast<std::int32_t>(kAllocationLimit / kSlotBytes) - 2;
+// four bytes a slot and must stay below the mode's allocation limit.
+std::int64_t highest_stack_index() { return static_cast<std::int64_t>(g_width.allocation_limit / kSlotBytes) - 2; }
 constexpr std::int32_t kStackHeadroom = 64;
 
 constexpr char kAbortText[] = "abnormal program termination\n";
@@ -69,12 +69,13 @@ std::string_view string_of(ScalarValue* v) {
   return key.data() ? key : std::string_view("", 0);
 }
 
-// A subscript: the 16-bit conversion of the value, minus `$[`.
+// A subscript: the count conversion of the value, minus `$[`, in the
+// mode's width.
 Count subscript_of(ScalarValue* v) {
-  return wrap_i16(std::int32_t{arith_count16(scalar_number(v))} - g_magic.array_base);
+  return count_of(std::int64_t{double_to_count(scalar_number(v))} - g_magic.array_base);
 }
 
-Count constant_subscript(const ExprArg& a) { return wrap_i16(std::int32_t{a.length} - g_magic.array_base); }
+Count constant_subscript(const ExprArg& a) { return count_of(std::int64_t{a.length} - g_magic.array_base); }
 
 ArrayValue* array_of(Symbol* s) { return symbol_array(s)->array_slot; }
 
@@ -492,7 +493,7 @@ std::string_view user_message(EvalFrame& f, std::string_view fallback) {
 }
 
 [[noreturn]] void exit_with_status(EvalFrame& f) {
-  int status = node_count(f.node) >= 1 ? arith_count16(scalar_number(value_at(count_of(f.base + 1)))) : 0;
+  int status = node_count(f.node) >= 1 ? double_to_count(scalar_number(value_at(count_of(f.base + 1)))) : 0;
   exit_program(status & 0xff);
 }
 
@@ -610,11 +611,12 @@ Count compute(EvalFrame& f) {
     // arrays and hashes
     case Op::ARRAY: {
       ArrayValue* array = array_of(slot_symbol(f, 1));
-      std::int32_t n = std::int32_t{array->fill} + 1;
-      if (f.context != Context::List) return exit_number(f, n);
-      std::int32_t last = std::int32_t{f.base} + n;
-      stack_reserve(count_of(last > kHighestStackIndex ? kHighestStackIndex + 1 : last));
-      for (std::int32_t i = 0; i < n; ++i) stack_set(count_of(f.base + 1 + i), array->items[i]);
+      std::int64_t n = std::int64_t{array->fill} + 1;
+      if (f.context != Context::List) return exit_number(f, static_cast<double>(n));
+      std::int64_t last = std::int64_t{f.base} + n;
+      const std::int64_t highest = highest_stack_index();
+      stack_reserve(count_of(last > highest ? highest + 1 : last));
+      for (std::int64_t i = 0; i < n; ++i) stack_set(count_of(f.base + 1 + i), array->items[i]);
       return count_of(last);
     }
     case Op::AELEM:
@@ -1051,10 +1053,11 @@ void stack_reserve(Count needed_top) {
     s->max = count_of(s->max + room);
     if (needed_top <= s->max) return;
   }
-  std::int32_t want = std::int32_t{needed_top} + kStackHeadroom + s->max / 2;
-  if (want > kHighestStackIndex) want = needed_top > kHighestStackIndex ? needed_top : kHighestStackIndex;
+  std::int64_t want = std::int64_t{needed_top} + kStackHeadroom + s->max / 2;
+  const std::int64_t highest = highest_stack_index();
+  if (want > highest) want = needed_top > highest ? needed_top : highest;
   // a block past the limit is refused by the allocator, ending the program
-  auto slots = static_cast<std::uint32_t>(want) + 1;
+  auto slots = static_cast<std::uint64_t>(want) + 1;
   auto* block = static_cast<ScalarValue**>(s->base ? mem_realloc_slots(s->base, slots) : mem_alloc_slots(slots));
   std::memset(block + s->max + 1, 0, static_cast<std::size_t>(want - s->max) * slot);
   s->items = s->base = block;

@@ -51,9 +51,12 @@ std::string text_of(ScalarValue* v) {
   return view.data() ? std::string(view.data(), view.size()) : std::string();
 }
 
-// The 32-bit conversion (modulo 2^32, read as signed) and the 16-bit one.
+// The 32-bit conversion (modulo 2^32, read as signed), the count conversion
+// of lengths and offsets, and the 16-bit one of the fields that stay 16
+// bits in wide mode.
 std::int32_t to_i32(ScalarValue* v) { return static_cast<std::int32_t>(double_to_u32(scalar_number(v))); }
-std::int16_t to_i16(ScalarValue* v) { return arith_count16(scalar_number(v)); }
+Count to_count(ScalarValue* v) { return double_to_count(scalar_number(v)); }
+std::int16_t to_i16(ScalarValue* v) { return double_to_i16_wrapped(scalar_number(v)); }
 
 bool warnings_on() { return g_diag.warnings != 0; }
 
@@ -138,7 +141,7 @@ long stream_read(IoStream* s, char* to, std::int32_t n) {
 // Shrinks a line buffer that holds far more room than its record needs.
 void trim_capacity(ScalarValue* s, std::uint32_t room) {
   if (s->state != static_cast<std::uint8_t>(ScalarState::Normal) || s->offset || !s->buffer) return;
-  if (room >= s->capacity || room <= s->length) return;
+  if (room >= static_cast<std::uint32_t>(s->capacity) || room <= static_cast<std::uint32_t>(s->length)) return;
   s->buffer = static_cast<char*>(mem_realloc(s->buffer, room));
   s->capacity = static_cast<StrLen>(room);
 }
@@ -188,10 +191,10 @@ void next_argument_file(Symbol* s, IoHandle* io) {
 }
 
 // READ/SYSREAD/RECV and SYSWRITE/SEND: the offset of a fourth value.
-std::int16_t transfer_offset(const EvalFrame& f, const char* too_many) {
+Count transfer_offset(const EvalFrame& f, const char* too_many) {
   Count k = value_count(f);
   if (k > 4) emit_warning("%s", too_many);
-  return k == 4 ? to_i16(frame_value(f, 4)) : std::int16_t{0};
+  return k == 4 ? to_count(frame_value(f, 4)) : 0;
 }
 
 Count refuse_transfer(EvalFrame& f) {
@@ -465,8 +468,8 @@ Count do_read(EvalFrame& f) {
   plat_set_error(0);
   Symbol* s = select_handle(f, nullptr, nullptr);
   ScalarValue* buffer = frame_value(f, 2);
-  std::int16_t length = to_i16(frame_value(f, 3));
-  std::int16_t offset = transfer_offset(f, "Too many args on read");
+  Count length = to_count(frame_value(f, 3));
+  Count offset = transfer_offset(f, "Too many args on read");
   IoStream* in = input_of(s);
   if (!in) return exit_undefined(f);
   if (f.op == Op::RECV) fatal_error("Unsupported socket function");
@@ -479,7 +482,7 @@ Count do_read(EvalFrame& f) {
   }
   scalar_bytes_changed(buffer);
   auto at = static_cast<std::uint32_t>(offset);
-  char* bytes = scalar_grow(buffer, at + static_cast<std::uint32_t>(length) + 1);
+  char* bytes = scalar_grow(buffer, std::uint64_t{at} + static_cast<std::uint32_t>(length) + 1);
   if (at > old_length) std::memset(bytes + old_length, 0, at - old_length);
   long count;
   if (f.op == Op::SYSREAD) {
@@ -507,8 +510,8 @@ Count do_syswrite(EvalFrame& f) {
   }
   if (f.op == Op::SEND) fatal_error("Unsupported socket function");
   std::string data = text_of(frame_value(f, 2));
-  std::int16_t length = to_i16(frame_value(f, 3));
-  std::int16_t offset = transfer_offset(f, "Too many args on syswrite");
+  Count length = to_count(frame_value(f, 3));
+  Count offset = transfer_offset(f, "Too many args on syswrite");
   if (length < 0 || offset < 0 || static_cast<std::size_t>(offset) > data.size()) return refuse_transfer(f);
   std::size_t n = data.size() - static_cast<std::size_t>(offset);
   if (n > static_cast<std::size_t>(length)) n = static_cast<std::size_t>(length);

@@ -41,29 +41,34 @@ using arg_bits::kDontEvaluate;
 using string_flag::kTemporary;
 using string_flag::kValid;
 
-constexpr std::int32_t kHighestIndex = 32767;
+// The highest index of the mode.
+std::int64_t highest_index() { return g_width.count_max; }
 
-// Makes index `top` usable. A top no 16-bit index reaches asks the slot
-// allocator for the block it would take, which refuses it and ends the
-// program with its message.
-void reserve_to(std::int32_t top) {
-  if (top > kHighestIndex) {
-    mem_free(mem_alloc_slots(static_cast<std::uint32_t>(top) + 1));
-    mem_out_of_memory();
-  }
+// Ends the program as the slot allocator does for a block of `slots`
+// slots that no index of the mode reaches: it refuses it with its message.
+[[noreturn]] void refuse_slots(std::int64_t slots) {
+  mem_free(mem_alloc_slots(static_cast<std::uint64_t>(slots)));
+  mem_out_of_memory();
+}
+
+// Makes index `top` usable. A top no index of the mode reaches asks the
+// slot allocator for the block it would take, which refuses it and ends
+// the program with its message.
+void reserve_to(std::int64_t top) {
+  if (top > highest_index()) refuse_slots(top + 1);
   if (top >= 0) stack_reserve(count_of(top));
 }
 
 Count push_value(std::int32_t top, ScalarValue* v) {
-  reserve_to(top + 1);
+  reserve_to(std::int64_t{top} + 1);
   stack_set(count_of(top + 1), v);
   return count_of(top + 1);
 }
 
-// A subscript: the 16-bit conversion of the value minus `$[`; beyond the
-// 16-bit indices it selects nothing, like a negative one.
-std::int32_t subscript_of(ScalarValue* v) {
-  return std::int32_t{arith_count16(scalar_number(v))} - g_magic.array_base;
+// A subscript: the count conversion of the value minus `$[`; beyond the
+// mode's indices it selects nothing, like a negative one.
+std::int64_t subscript_of(ScalarValue* v) {
+  return std::int64_t{double_to_count(scalar_number(v))} - g_magic.array_base;
 }
 
 // The magic kind that makes stores into a hash's elements reach further:
@@ -402,13 +407,13 @@ Count slice(EvalFrame& f, SliceKind kind, bool lvalue) {
       if (magic_kind && e != &undefined_scalar) scalar_attach_magic(e, s, magic_kind, key.data(), length);
       return e;
     }
-    std::int32_t index = subscript_of(subscript);
+    std::int64_t index = subscript_of(subscript);
     if (kind == SliceKind::List) {
       if (index < 0 || index >= list_count) return &undefined_scalar;
-      return value_at(list_first + index);
+      return value_at(count_of(list_first + index));
     }
     // a negative subscript selects nothing, and nothing can be assigned there
-    if (index < 0 || index > kHighestIndex) {
+    if (index < 0 || index > highest_index()) {
       if (lvalue) fatal_error("Assignment to non-creatable value, subscript %d", static_cast<int>(index));
       return &undefined_scalar;
     }
@@ -437,15 +442,17 @@ Count do_splice(EvalFrame& f) {
   std::int32_t m0 = f.marks[0], m1 = f.marks[1], m2 = f.marks[2];
   ArrayValue* a = symbol_array(node_arg(f.node, 1).payload.symbol)->array_slot;
   std::int32_t given = m2 - m1;
-  std::int32_t fill = a->fill;
-  std::int32_t offset = given >= 1 ? subscript_of(value_at(m1 + 1)) : 0;
+  std::int64_t fill = a->fill;
+  // in 64 bits: offset and length come from the script and may lie
+  // anywhere in the mode's range
+  std::int64_t offset = given >= 1 ? subscript_of(value_at(m1 + 1)) : 0;
   if (offset < 0) offset += fill + 1;
-  std::int32_t length;
+  std::int64_t length;
   if (given >= 2) {
-    length = arith_count16(scalar_number(value_at(m1 + 2)));
+    length = double_to_count(scalar_number(value_at(m1 + 2)));
     if (length < 0) length = 0;
   } else {
-    length = std::int32_t{a->max} + 1;  // more than the array holds: everything from offset on
+    length = std::int64_t{a->max} + 1;  // more than the array holds: everything from offset on
   }
   if (offset < 0) {
     length += offset;
@@ -453,7 +460,7 @@ Count do_splice(EvalFrame& f) {
     if (length < 0) length = 0;
   }
   if (offset > fill + 1) offset = fill + 1;
-  std::int32_t after = fill + 1 - (offset + length);
+  std::int64_t after = fill + 1 - (offset + length);
   if (after < 0) {
     length += after;
     after = 0;
@@ -470,14 +477,11 @@ Count do_splice(EvalFrame& f) {
   adopt_elements(a);
   std::vector<ScalarValue*> removed;
   std::vector<ScalarValue*> tail;
-  for (std::int32_t i = offset; i < offset + length; ++i) removed.push_back(a->items[i]);
-  for (std::int32_t i = offset + length; i <= fill; ++i) tail.push_back(a->items[i]);
-  for (std::int32_t i = offset; i <= fill; ++i) a->items[i] = nullptr;
-  std::int32_t new_fill = offset + added_count + after - 1;
-  if (new_fill > kHighestIndex) {
-    mem_free(mem_alloc_slots(static_cast<std::uint32_t>(new_fill) + 1));
-    mem_out_of_memory();
-  }
+  for (std::int64_t i = offset; i < offset + length; ++i) removed.push_back(a->items[i]);
+  for (std::int64_t i = offset + length; i <= fill; ++i) tail.push_back(a->items[i]);
+  for (std::int64_t i = offset; i <= fill; ++i) a->items[i] = nullptr;
+  std::int64_t new_fill = offset + added_count + after - 1;
+  if (new_fill > highest_index()) refuse_slots(new_fill + 1);
   if (new_fill > fill) {
     // slots beyond the old fill come into use: leftovers there are freed
     array_store(a, count_of(new_fill), nullptr);
@@ -485,11 +489,11 @@ Count do_splice(EvalFrame& f) {
     a->fill = count_of(new_fill);
   }
   for (std::int32_t k = 0; k < added_count; ++k) a->items[offset + k] = added[static_cast<std::size_t>(k)];
-  for (std::size_t k = 0; k < tail.size(); ++k) a->items[offset + added_count + static_cast<std::int32_t>(k)] = tail[k];
+  for (std::size_t k = 0; k < tail.size(); ++k) a->items[offset + added_count + static_cast<std::int64_t>(k)] = tail[k];
   for (ScalarValue*& r : removed) r = released_element(r);
   if (f.context == Context::List) {
     reserve_to(m0 + length);
-    for (std::int32_t k = 0; k < length; ++k) stack_set(count_of(m0 + 1 + k), removed[static_cast<std::size_t>(k)]);
+    for (std::int64_t k = 0; k < length; ++k) stack_set(count_of(m0 + 1 + k), removed[static_cast<std::size_t>(k)]);
     return count_of(m0 + length);
   }
   stack_set(count_of(m0 + 1), length > 0 ? removed.back() : &undefined_scalar);
@@ -513,10 +517,7 @@ Count do_unshift(EvalFrame& f) {
   for (std::int32_t i = f.marks[1] + 1; i <= f.top; ++i) added.push_back(new_copy(stack_get(count_of(i))));
   auto n = static_cast<std::int32_t>(added.size());
   if (n > 0) {
-    if (std::int32_t{a->fill} + n > kHighestIndex) {
-      mem_free(mem_alloc_slots(static_cast<std::uint32_t>(a->fill + n) + 1));
-      mem_out_of_memory();
-    }
+    if (std::int64_t{a->fill} + n > highest_index()) refuse_slots(std::int64_t{a->fill} + n + 1);
     adopt_elements(a);
     array_unshift(a, count_of(n));
     for (std::int32_t k = 0; k < n; ++k) array_store(a, count_of(k), added[static_cast<std::size_t>(k)]);
@@ -800,13 +801,13 @@ Count push_range(ScalarValue* x, ScalarValue* y, std::int32_t base) {
                  (scalar_looks_numeric(x) && !(x->length > 0 && x->buffer[0] == '0'));
   std::int32_t top = base;
   if (numeric) {
-    std::int32_t i = arith_count16(scalar_number(x));
-    std::int32_t m = arith_count16(scalar_number(y));
+    std::int64_t i = double_to_count(scalar_number(x));
+    std::int64_t m = double_to_count(scalar_number(y));
     if (m < i) return count_of(top);
     reserve_to(base + (m - i + 1));
-    for (std::int32_t k = i; k <= m; ++k) {
+    for (std::int64_t k = i; k <= m; ++k) {
       ++top;
-      stack_set(count_of(top), scalar_make_mortal(scalar_make_number(k)));
+      stack_set(count_of(top), scalar_make_mortal(scalar_make_number(static_cast<double>(k))));
     }
     return count_of(top);
   }
@@ -817,7 +818,7 @@ Count push_range(ScalarValue* x, ScalarValue* y, std::int32_t base) {
     std::string_view text = scalar_view(v);
     return text.size() == end.size() && std::memcmp(text.data(), end.data(), end.size()) == 0;
   };
-  while (!s->number_valid && scalar_length(s) <= end.size() && !same(s)) {
+  while (!s->number_valid && static_cast<std::size_t>(scalar_length(s)) <= end.size() && !same(s)) {
     top = push_value(top, s);
     s = temp_copy(s);
     scalar_increment(s);
@@ -833,7 +834,7 @@ bool flip_operand_true(ExprNode* node, int i, ScalarValue* value) {
   if (arg_kind(a) == ArgKind::SINGLE) {
     Symbol* handle = g_magic.last_read;
     if (!handle || !handle->io_slot) return false;
-    return arith_count16(scalar_number(a.payload.scalar)) == wrap_i16(handle->io_slot->lines);
+    return double_to_count(scalar_number(a.payload.scalar)) == count_of(handle->io_slot->lines);
   }
   return scalar_true(value);
 }

@@ -36,7 +36,7 @@ ArrayValue* stack() {
 
 void push(const SaveRecord& r) {
   ScalarValue* carrier = scalar_new(0);
-  if (carrier->capacity < sizeof(SaveRecord)) {
+  if (static_cast<std::size_t>(carrier->capacity) < sizeof(SaveRecord)) {
     mem_free(carrier->buffer);
     carrier->buffer = static_cast<char*>(mem_alloc(sizeof(SaveRecord)));
     carrier->capacity = sizeof(SaveRecord);
@@ -279,7 +279,7 @@ void restorelist(Count level) {
   } put_back{localizing};
   while (a->fill > level) {
     ScalarValue* carrier = array_pop(a);
-    if (!carrier || !carrier->buffer || carrier->capacity < sizeof(SaveRecord)) {
+    if (!carrier || !carrier->buffer || static_cast<std::size_t>(carrier->capacity) < sizeof(SaveRecord)) {
       scalar_free(carrier);
       fatal_error("panic: restorelist inconsistency");
     }

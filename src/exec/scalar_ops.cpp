@@ -179,7 +179,7 @@ std::int32_t search_backward(std::string_view text, std::size_t end, std::string
   return found;
 }
 
-std::int32_t clamp(std::int32_t v, std::int32_t low, std::int32_t high) { return v < low ? low : v > high ? high : v; }
+std::int64_t clamp(std::int64_t v, std::int64_t low, std::int64_t high) { return v < low ? low : v > high ? high : v; }
 
 // ---------------------------------------------------------------------------
 // Conversions and the rest.
@@ -413,29 +413,29 @@ Count do_concat(EvalFrame& f) {
 }
 
 Count do_repeat(EvalFrame& f) {
-  std::int16_t count = arith_count16(scalar_number(slot_last_value(f, 2)));
+  Count count = double_to_count(scalar_number(slot_last_value(f, 2)));
   if (f.context == Context::List && (node_arg(f.node, 1).flags & arg_flag::kListOk)) {
     // (list) x n: the run of item pointers is repeated in place.
-    Count items = static_cast<Count>(f.marks[1] - f.base);
+    Count items = count_of(f.marks[1] - f.base);
     if (count < 1 || items <= 0) {
       f.top = f.base;
       return exit_list(f);
     }
-    std::int32_t new_top = std::int32_t{f.base} + std::int32_t{items} * count;
-    // A stack past the 16-bit index range cannot be allocated: growing it
+    std::int64_t new_top = std::int64_t{f.base} + std::int64_t{items} * count;
+    // A stack past the mode's index range cannot be allocated: growing it
     // to the highest index already meets the memory routines' refusal.
-    stack_reserve(static_cast<Count>(new_top > 0x7FFF ? 0x7FFF : new_top));
-    if (new_top > 0x7FFF) mem_out_of_memory();
+    const std::int64_t highest = g_width.count_max;
+    stack_reserve(count_of(new_top > highest ? highest : new_top));
+    if (new_top > highest) mem_out_of_memory();
     // The same scalars now stand several times: none may give its buffer
     // away as a temporary does when copied.
     for (Count i = 1; i <= items; ++i) {
-      ScalarValue* s = stack_get(static_cast<Count>(f.base + i));
+      ScalarValue* s = stack_get(count_of(f.base + i));
       if (s && !scalar_is_shared(s)) s->string_flags &= static_cast<std::uint8_t>(~string_flag::kTemporary);
     }
-    for (std::int32_t r = 1; r < count; ++r)
-      for (Count i = 1; i <= items; ++i)
-        stack_set(static_cast<Count>(f.base + r * items + i), stack_get(static_cast<Count>(f.base + i)));
-    f.top = static_cast<Count>(new_top);
+    for (std::int64_t r = 1; r < count; ++r)
+      for (Count i = 1; i <= items; ++i) stack_set(count_of(f.base + r * items + i), stack_get(count_of(f.base + i)));
+    f.top = count_of(new_top);
     return exit_list(f);
   }
   ScalarValue* t = f.target;
@@ -452,16 +452,17 @@ Count do_repeat(EvalFrame& f) {
 Count do_length(EvalFrame& f) { return exit_number(f, scalar_length(operand_or_default(f))); }
 
 Count do_substr(EvalFrame& f) {
-  std::int32_t array_base = g_magic.array_base;
+  std::int64_t array_base = g_magic.array_base;
   bool lvalue = is_lvalue_form(f.node);
   // The numbers are read before the source's bytes are looked at: reading a
-  // number may move the bytes of the scalar it reads.
-  std::int32_t pos = std::int32_t{arith_count16(number(f, 2))} - array_base;
+  // number may move the bytes of the scalar it reads. Positions are worked
+  // out in 64 bits: $[ may move them outside the mode's range.
+  std::int64_t pos = double_to_count(number(f, 2)) - array_base;
   bool has_length = slot_count(f) >= 3;
-  std::int32_t length = has_length ? arith_count16(number(f, 3)) : 0;
+  std::int64_t length = has_length ? double_to_count(number(f, 3)) : 0;
   ScalarValue* source = frame_value(f, 1);
   std::string_view text = scalar_view(source);
-  auto n = static_cast<std::int32_t>(text.size());
+  auto n = static_cast<std::int64_t>(text.size());
   if (pos < 0) pos += n + array_base;
   // The assignable form writes the node's own result (an LvalueString),
   // whatever the current target is; a link left from an earlier
@@ -478,7 +479,7 @@ Count do_substr(EvalFrame& f) {
   }
   if (!has_length) length = n;
   if (length < 0) length = 0;
-  std::int32_t taken = length < n - pos ? length : n - pos;
+  std::int64_t taken = length < n - pos ? length : n - pos;
   scalar_set_bytes(target, text.data() + pos, static_cast<std::uint32_t>(taken));
   if (lvalue && !scalar_is_shared(source)) {
     // Assigning to the target replaces these bytes of the source (the "s"
@@ -494,26 +495,26 @@ Count do_substr(EvalFrame& f) {
 }
 
 Count do_index(EvalFrame& f) {
-  std::int32_t array_base = g_magic.array_base;
+  std::int64_t array_base = g_magic.array_base;
   bool has_start = slot_count(f) >= 3;
-  std::int32_t start = has_start ? std::int32_t{arith_count16(number(f, 3))} - array_base : 0;
+  std::int64_t start = has_start ? double_to_count(number(f, 3)) - array_base : 0;
   std::string_view text = scalar_view(frame_value(f, 1));
   std::string_view needle = scalar_view(frame_value(f, 2));
-  start = clamp(start, 0, static_cast<std::int32_t>(text.size()));
-  std::int32_t found = search_forward(text, static_cast<std::size_t>(start), needle);
-  return exit_number(f, found + array_base);
+  start = clamp(start, 0, static_cast<std::int64_t>(text.size()));
+  std::int64_t found = search_forward(text, static_cast<std::size_t>(start), needle);
+  return exit_number(f, static_cast<double>(found + array_base));
 }
 
 Count do_rindex(EvalFrame& f) {
-  std::int32_t array_base = g_magic.array_base;
+  std::int64_t array_base = g_magic.array_base;
   bool has_end = slot_count(f) >= 3;
-  std::int32_t end = has_end ? std::int32_t{arith_count16(number(f, 3))} - array_base : 0;
+  std::int64_t end = has_end ? double_to_count(number(f, 3)) - array_base : 0;
   std::string_view text = scalar_view(frame_value(f, 1));
   std::string_view needle = scalar_view(frame_value(f, 2));
-  auto n = static_cast<std::int32_t>(text.size());
-  end = has_end ? clamp(end + static_cast<std::int32_t>(needle.size()), 0, n) : n;
-  std::int32_t found = search_backward(text, static_cast<std::size_t>(end), needle);
-  return exit_number(f, found + array_base);
+  auto n = static_cast<std::int64_t>(text.size());
+  end = has_end ? clamp(end + static_cast<std::int64_t>(needle.size()), 0, n) : n;
+  std::int64_t found = search_backward(text, static_cast<std::size_t>(end), needle);
+  return exit_number(f, static_cast<double>(found + array_base));
 }
 
 Count do_ord(EvalFrame& f) { return exit_number(f, arith_ord(scalar_view(operand_or_default(f)))); }

@@ -25,7 +25,7 @@ void join_stack(ScalarValue* target, ScalarValue* separator, Count first, Count 
       text.append(view.data(), view.size());
     }
     // a text this long is refused when it is stored; stop growing it here
-    if (text.size() >= kAllocationLimit) break;
+    if (text.size() >= g_width.allocation_limit) break;
   }
   scalar_set_bytes(target, text.data(), static_cast<std::uint32_t>(text.size()));
   set_magic(target);

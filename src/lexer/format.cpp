@@ -70,8 +70,9 @@ struct LineReader {
   bool at_comment() const { return !line.empty() && line[0] == '#'; }
 };
 
-// A length as the 16-bit count the records keep (a line is never longer).
-Count to_count(std::size_t n) { return static_cast<Count>(n > 32767 ? 32767 : n); }
+// A length as the count the records keep, at most the mode's highest count
+// (a line is never longer).
+Count to_count(std::size_t n) { return clamp_count(static_cast<std::int64_t>(n)); }
 
 char* owned_text(const char* bytes, std::size_t n) {
   char* text = static_cast<char*>(mem_alloc(n + 1));

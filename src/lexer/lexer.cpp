@@ -702,7 +702,7 @@ char* lex_read_script_line(ScalarValue* into, std::uint32_t append_offset) {
     return nullptr;
   }
   StrLen n = into->length;
-  if (n >= append_offset + 2 && into->buffer[n - 1] == '\n' && into->buffer[n - 2] == '\r') {
+  if (static_cast<std::uint32_t>(n) >= append_offset + 2 && into->buffer[n - 1] == '\n' && into->buffer[n - 2] == '\r') {
     into->buffer[n - 2] = '\n';
     into->buffer[n - 1] = '\0';
     into->length = static_cast<StrLen>(n - 1);
@@ -721,7 +721,7 @@ bool lex_next_line() {
 
 void lex_keep_debug_line(std::string_view line, LineNumber number) {
   Symbol* file = g_parser.compiling.file;
-  if (!file || number < 0 || number > 32767) return;
+  if (!file || number < 0 || number > g_width.count_max) return;
   symbol_array(file);
   array_store(file->array_slot, static_cast<Count>(number),
               scalar_make(line.data(), static_cast<std::uint32_t>(line.size())));

@@ -59,7 +59,7 @@ int closing_delimiter(int open) {
 
 // Gives a scalar back the room it does not use.
 void shrink(ScalarValue* s) {
-  if (s->capacity > s->length + 5u) {
+  if (s->capacity > s->length + 5) {
     s->buffer = static_cast<char*>(mem_realloc(s->buffer, s->length + 1u));
     s->capacity = static_cast<StrLen>(s->length + 1u);
   }

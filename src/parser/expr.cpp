@@ -90,9 +90,9 @@ std::uint32_t host_pointer_slots(int n) {
 }
 
 void check_notional_size(int n) {
-  std::uint32_t notional = static_cast<std::uint32_t>(n + 1) * kNotionalSlotBytes;
+  std::uint64_t notional = static_cast<std::uint64_t>(n + 1) * kNotionalSlotBytes;
   // Refused by the memory routine with its own message.
-  if (notional >= kAllocationLimit) mem_alloc(notional);
+  if (notional >= g_width.allocation_limit) mem_alloc(notional);
 }
 
 ExprNode* resize_node(ExprNode* node, int n) {
@@ -872,7 +872,7 @@ ExprNode* to_lvalue(ExprNode* node) {
 
 bool disjoint_operands(ExprNode* a, ExprNode* b) {
   g_expr.check_number = static_cast<std::uint16_t>(g_expr.check_number + 1);
-  Count number = static_cast<Count>(g_expr.check_number);
+  Count number = wrap_i16(g_expr.check_number);
   if (walk_shared(a, Pass::Mark, number)) return false;
   // $_ stands for the argument array of a subroutine call.
   symbol_shared(default_symbol(), Pass::Mark, number);

@@ -94,17 +94,17 @@ bool fold_value(ExprNode* node, Op op, ScalarValue* s1, ScalarValue* s2, ScalarV
       std::string_view a = scalar_view(s1);
       std::string_view b = scalar_view(s2);
       // A text the allocation limit refuses is left to the run time.
-      if (a.size() + b.size() + 1 >= kAllocationLimit) return false;
+      if (a.size() + b.size() + 1 >= g_width.allocation_limit) return false;
       std::string joined(a);
       joined += b;
       scalar_set_bytes(r, joined.data(), static_cast<std::uint32_t>(joined.size()));
       return true;
     }
     case Op::REPEAT: {
-      std::int16_t count = arith_count16(number_of(s2));
-      std::uint64_t total = std::uint64_t{scalar_length(s1)} * static_cast<std::uint64_t>(count < 1 ? 0 : count);
+      Count count = double_to_count(number_of(s2));
+      std::uint64_t total = static_cast<std::uint64_t>(scalar_length(s1)) * static_cast<std::uint64_t>(count < 1 ? 0 : count);
       // A text the allocation limit refuses is left to the run time.
-      if (total + 1 >= kAllocationLimit) return false;
+      if (total + 1 >= g_width.allocation_limit) return false;
       scalar_copy(r, s1);
       scalar_repeat(r, count);
       return true;
@@ -272,13 +272,14 @@ bool fold_value(ExprNode* node, Op op, ScalarValue* s1, ScalarValue* s2, ScalarV
   }
 }
 
-// AELEM with a constant subscript 0 <= i < 32767 becomes one ARYSTAB slot.
+// AELEM with a constant subscript 0 <= i < the mode's highest index becomes
+// one ARYSTAB slot.
 ExprNode* fold_element(ExprNode* node, ScalarValue* subscript) {
   ExprArg& array = node_arg(node, 1);
   if (!subscript || arg_kind(array) != ArgKind::STAB) return node;
   double d = scalar_number(subscript);
   std::int32_t i = double_to_i32(d);
-  if (i < 0 || i >= 32767) return node;
+  if (i < 0 || i >= g_width.count_max) return node;
   set_kind_evaluated(array, ArgKind::ARYSTAB);
   array.length = static_cast<Count>(i);
   scalar_free(subscript);

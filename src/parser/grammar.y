@@ -57,9 +57,10 @@ consteval bool lexer_token(int code) {
 #include "grammar_tokens.h"
 #undef GRAMMAR_TOKEN
 
-// The parser's stacks start with room for 200 entries and double up to 300.
+// The parser's stacks start with room for 200 entries and double up to the
+// mode's limit (300 entries in the default mode).
 #define YYINITDEPTH 200
-#define YYMAXDEPTH 300
+#define YYMAXDEPTH (g_width.parser_stack_limit)
 
 namespace {
 

@@ -76,7 +76,7 @@ void replace_value(Command* c, ScalarValue* v) {
 // source line that the debugger keeps.
 void stmt_debug_hook(Command* c) {
   Command* head = list_head(c);
-  if (head->line <= 0 || head->line > 32767) return;
+  if (head->line <= 0 || head->line > g_width.count_max) return;
   Symbol* file = head->file;
   if (!file || !file->array_slot) return;
   ScalarValue* entry = array_fetch(file->array_slot, static_cast<Count>(head->line), false);
@@ -902,7 +902,7 @@ SubroutineDef* define_sub(char* name, Command* body) {
                   static_cast<long>(g_parser.compiling.line));
     text += numbers;
     std::size_t key_length = std::strlen(g_lex.sub_name);
-    if (table && table->hash_slot && key_length < kAllocationLimit) {
+    if (table && table->hash_slot && key_length < g_width.allocation_limit) {
       ScalarValue* entry = hash_fetch(table->hash_slot, g_lex.sub_name, static_cast<StrLen>(key_length), true);
       if (entry) scalar_set_bytes(entry, text.data(), static_cast<std::uint32_t>(text.size()));
     }

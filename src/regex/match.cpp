@@ -859,7 +859,7 @@ void prepare_tentative(std::int32_t group_count) {
   const auto needed = static_cast<std::uint32_t>(length) + 1;
   if (m.folded_size < needed) {
     std::uint32_t size = needed < 256 ? 256 : needed;
-    if (size > needed && size >= kAllocationLimit) size = needed;
+    if (size > needed && size >= g_width.allocation_limit) size = needed;
     m.folded = static_cast<char*>(m.folded ? mem_realloc(m.folded, size) : mem_alloc(size));
     m.folded_size = size;
   }

@@ -155,7 +155,7 @@ struct Fields {
       ScalarValue* old = index <= reusable ? items[index] : nullptr;
       if (old && !scalar_is_shared(old) && old->references == 0 && !old->magic && !old->glob &&
           !(old->string_flags & string_flag::kTemporary) && old->state == 0) {
-        if (n < old->capacity) {
+        if (n < static_cast<std::uint32_t>(old->capacity)) {
           // what scalar_set_bytes does when the bytes fit, short of a call
           copy_field(old->buffer, bytes, n);
           old->buffer[n] = '\0';
@@ -208,7 +208,7 @@ Count do_split(EvalFrame& f) {
   // The subject may be an element of the destination array, which the
   // first stored field replaces: it stays alive until the statement ends.
   if (!scalar_is_shared(subject)) scalar_free_later(scalar_ref(subject));
-  std::int32_t given = node_count(f.node) >= 3 ? arith_count16(scalar_number(slot_last_value(f, 3))) : 0;
+  std::int32_t given = node_count(f.node) >= 3 ? double_to_count(scalar_number(slot_last_value(f, 3))) : 0;
   if (op->runtime) pattern_runtime_compile(op, f.top, true);
   RegexProgram* r = op->regex;
   if (!r) fatal_error("panic: do_split");

@@ -69,14 +69,16 @@ struct RebuildBuffers {
 // file's own scalar and the bytes never lie inside it.
 void append(ScalarValue* out, const char* bytes, std::uint32_t n) {
   if (n == 0) return;
-  std::uint32_t length = out->length;
-  std::uint32_t needed = length + n + 1;
-  if (needed > out->capacity) {
-    std::uint32_t want = std::uint32_t{out->capacity} + out->capacity / 2;
+  const auto length = static_cast<std::uint32_t>(out->length);
+  std::uint64_t needed = std::uint64_t{length} + n + 1;
+  const auto capacity = static_cast<std::uint64_t>(out->capacity);
+  if (needed > capacity) {
+    std::uint64_t want = capacity + capacity / 2;
     if (want < needed) want = needed;
     // never ask for more than the largest buffer unless the text needs it
     // (the allocator then refuses it as too large)
-    if (want >= kAllocationLimit && needed < kAllocationLimit) want = kAllocationLimit - 1;
+    const std::uint64_t limit = g_width.allocation_limit;
+    if (want >= limit && needed < limit) want = limit - 1;
     scalar_grow(out, want);
   }
   std::memcpy(out->buffer + length, bytes, n);

@@ -1,9 +1,8 @@
 // values/arith.cpp: the arithmetic that constant folding and the run-time
 // operators both compute, in one place, so that a folded constant is always
 // what the same expression gives while the program runs: the 32-bit integer
-// work (remainder and shifts, read back as unsigned), the 16-bit conversion
-// of counts, and the operators with a rule of their own (ord, int, <=> and
-// repetition).
+// work (remainder and shifts, read back as unsigned) and the operators with
+// a rule of their own (ord, int, <=> and repetition).
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -28,10 +27,6 @@ std::uint32_t arith_shift_right(std::uint32_t value, std::uint32_t count) {
   return count >= 32 ? 0 : value >> count;
 }
 
-std::int16_t arith_count16(double d) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(double_to_u32(d)));
-}
-
 double arith_ord(std::string_view text) { return text.empty() ? 0 : static_cast<unsigned char>(text[0]); }
 
 double arith_int(double d) {
@@ -45,7 +40,7 @@ double arith_ncmp(double a, double b) {
   return d > 0 ? 1.0 : d < 0 ? -1.0 : 0.0;
 }
 
-void scalar_repeat(ScalarValue* s, std::int16_t count) {
+void scalar_repeat(ScalarValue* s, Count count) {
   if (scalar_is_shared(s)) return;
   if (count < 1) {
     scalar_copy(s, &false_scalar);
@@ -56,7 +51,7 @@ void scalar_repeat(ScalarValue* s, std::int16_t count) {
   // In full width, so that an oversized result is refused by the
   // allocation limit rather than wrapping.
   std::uint64_t total = std::uint64_t{length} * static_cast<std::uint64_t>(count);
-  scalar_grow(s, static_cast<std::uint32_t>(total + 1));
+  scalar_grow(s, total + 1);
   repeat_copy(s->buffer, copy.data(), length, count);
   s->length = static_cast<StrLen>(total);
   s->buffer[s->length] = '\0';

@@ -7,7 +7,10 @@
 // system's own: 16-bit wrapping arithmetic over signed key bytes, new entries
 // at the head of their chain, a doubling when the count of non-empty buckets
 // passes 80% of the buckets, moved entries arriving in reverse order, never
-// more than 4,096 buckets. Symbol tables keep 128 buckets for good.
+// more than 4,096 buckets in the default mode. Wide mode keeps doubling up
+// to the 65,536 buckets that a 16-bit hash value can tell apart (so only a
+// large hash's order differs between the modes). Symbol tables keep 128
+// buckets for good.
 //
 // The table owns its entries, their key copies and their values. The one
 // iterator survives the deletion of its current entry: it then resumes at
@@ -48,7 +51,7 @@ HashEntry* find_entry(HashEntry* e, const char* key, StrLen length, std::int16_t
 }
 
 char* copy_key(const char* key, StrLen length) {
-  auto* copy = static_cast<char*>(mem_alloc(std::uint32_t{length} + 1));
+  auto* copy = static_cast<char*>(mem_alloc(static_cast<std::uint64_t>(length) + 1));
   if (length > 0) std::memcpy(copy, key, length);
   copy[length] = '\0';
   return copy;
@@ -67,12 +70,16 @@ void ensure_buckets(HashTable* t) {
   std::memset(t->buckets, 0, heads * sizeof(HashEntry*));
 }
 
+// Buckets a 16-bit hash value can reach: more would stay empty.
+constexpr std::int64_t kHashValues = 65536;
+
 // Doubles the bucket run. Each entry either stays in bucket i or moves to
-// i + old; moved entries are pushed on the head of their new chain.
+// i + old; moved entries are pushed on the head of their new chain. The
+// run stops growing where four bytes a bucket pass the mode's count range.
 void split(HashTable* t) {
   std::int32_t old_count = std::int32_t{t->max} + 1;
   std::int32_t new_count = 2 * old_count;
-  if (new_count * 4 > 32767) return;
+  if (std::int64_t{new_count} * 4 > g_width.count_max || new_count > kHashValues) return;
   t->buckets = static_cast<HashEntry**>(mem_realloc_slots(t->buckets, static_cast<std::uint32_t>(new_count)));
   std::memset(t->buckets + old_count, 0, static_cast<std::size_t>(old_count) * sizeof(HashEntry*));
   t->max = static_cast<Count>(new_count - 1);

@@ -427,7 +427,7 @@ void store_variable(ScalarValue* v, std::string_view name) {
       g_diag.child_status = double_to_u32(integer_part(v)) & 0xffffu;
       break;
     case '[':
-      g_magic.array_base = double_to_i16(integer_part(v));
+      g_magic.array_base = double_to_count_saturated(integer_part(v));
       break;
     case '<':
     case '>':
@@ -450,9 +450,9 @@ void store_substring(ScalarValue* source, ScalarValue* assigned) {
   source->rare = 0;
   assigned->magic = nullptr;
   assigned->magic_owned = false;
-  std::uint32_t have = scalar_length(source);
-  std::uint32_t offset = target->offset < have ? target->offset : have;
-  std::uint32_t length = target->length < have - offset ? target->length : have - offset;
+  StrLen have = scalar_length(source);
+  StrLen offset = target->offset < have ? target->offset : have;
+  StrLen length = target->length < have - offset ? target->length : have - offset;
   std::string_view text = scalar_view(assigned);
   str_insert(source, offset, length, text.data(), static_cast<std::uint32_t>(text.size()));
 }
@@ -467,7 +467,7 @@ void store_environment(ScalarValue* record, ScalarValue* v) {
 void store_breakpoint(ScalarValue* record, ScalarValue* v) {
   Symbol* s = record->symbol;
   if (!s || !s->array_slot) return;
-  Count line = double_to_i16(scalar_number(record));
+  Count line = double_to_count_saturated(scalar_number(record));
   ScalarValue* element = array_fetch(s->array_slot, line, false);
   if (element == &undefined_scalar || !element->magic) return;
   g_magic.set_breakpoint(element, scalar_true(v));
@@ -558,7 +558,8 @@ void magic_store(ScalarValue* record, ScalarValue* assigned) {
         symbol_array(s);
         // 64-bit: the base taken from a saturated value must not overflow
         std::int64_t last = std::int64_t{double_to_i32(integer_part(assigned))} - g_magic.array_base;
-        array_set_last_index(s->array_slot, static_cast<Count>(last < -1 ? -1 : last > 0x7fff ? 0x7fff : last));
+        const std::int64_t highest = g_width.count_max;
+        array_set_last_index(s->array_slot, count_of(last < -1 ? -1 : last > highest ? highest : last));
       }
       break;
     case '*':

@@ -1,8 +1,10 @@
 // values/memory.cpp: the one entry point for the interpreter's memory.
 //
-// Requests of 65,536 bytes or more are refused as the 16-bit system refused
+// Requests at or above the mode's allocation limit (65,536 bytes in the
+// default mode, 2^31 in wide mode) are refused as the 16-bit system refused
 // them, and exhaustion ends the program with its fixed message; neither
-// unwinds into eval. The out-of-memory path allocates nothing.
+// unwinds into eval. Sizes arrive as 64-bit sums, so no request can wrap
+// below the limit. The out-of-memory path allocates nothing.
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,7 +17,7 @@
 
 namespace {
 
-[[noreturn]] void refuse(const char* pattern, std::uint32_t size) {
+[[noreturn]] void refuse(const char* pattern, std::uint64_t size) {
   char text[64];
   int n = std::snprintf(text, sizeof text, pattern, static_cast<unsigned long>(size));
   io_flush_all();
@@ -36,17 +38,17 @@ void mem_out_of_memory() {
   std::_Exit(1);
 }
 
-void* mem_alloc(std::uint32_t size) {
-  if (size >= kAllocationLimit) refuse("Allocation too large: %lx\n", size);
-  void* block = std::malloc(size ? size : 1);
+void* mem_alloc(std::uint64_t size) {
+  if (size >= g_width.allocation_limit) refuse("Allocation too large: %lx\n", size);
+  void* block = std::malloc(size ? static_cast<std::size_t>(size) : 1);
   if (!block) mem_out_of_memory();
   return block;
 }
 
-void* mem_realloc(void* block, std::uint32_t size) {
-  if (size >= kAllocationLimit) refuse("Reallocation too large: %lx\n", size);
+void* mem_realloc(void* block, std::uint64_t size) {
+  if (size >= g_width.allocation_limit) refuse("Reallocation too large: %lx\n", size);
   if (!block) fatal_error("Null realloc");
-  void* moved = std::realloc(block, size ? size : 1);
+  void* moved = std::realloc(block, size ? static_cast<std::size_t>(size) : 1);
   if (!moved) mem_out_of_memory();
   return moved;
 }
@@ -55,37 +57,37 @@ void mem_free(void* block) { std::free(block); }
 
 namespace {
 // The notional size of a run of slots is checked; the host size is used.
-std::uint32_t checked_slots(std::uint32_t slots, const char* pattern) {
-  std::uint64_t notional = static_cast<std::uint64_t>(slots) * kSlotBytes;
-  if (notional >= kAllocationLimit) refuse(pattern, static_cast<std::uint32_t>(notional > 0xffffffffu ? 0xffffffffu : notional));
-  return slots;
+std::size_t checked_slots(std::uint64_t slots, const char* pattern) {
+  std::uint64_t notional = slots * kSlotBytes;
+  if (notional >= g_width.allocation_limit) refuse(pattern, notional);
+  return static_cast<std::size_t>(slots);
 }
 }  // namespace
 
-void* mem_alloc_slots(std::uint32_t slots) {
-  checked_slots(slots, "Allocation too large: %lx\n");
-  void* block = std::malloc(slots ? slots * sizeof(void*) : 1);
+void* mem_alloc_slots(std::uint64_t slots) {
+  std::size_t n = checked_slots(slots, "Allocation too large: %lx\n");
+  void* block = std::malloc(n ? n * sizeof(void*) : 1);
   if (!block) mem_out_of_memory();
   return block;
 }
 
-void* mem_realloc_slots(void* block, std::uint32_t slots) {
-  checked_slots(slots, "Reallocation too large: %lx\n");
+void* mem_realloc_slots(void* block, std::uint64_t slots) {
+  std::size_t n = checked_slots(slots, "Reallocation too large: %lx\n");
   if (!block) fatal_error("Null realloc");
-  void* moved = std::realloc(block, slots ? slots * sizeof(void*) : 1);
+  void* moved = std::realloc(block, n ? n * sizeof(void*) : 1);
   if (!moved) mem_out_of_memory();
   return moved;
 }
 
 char* save_text(const char* text) {
-  std::uint32_t n = static_cast<std::uint32_t>(std::strlen(text));
-  char* copy = static_cast<char*>(mem_alloc(n + 1));
+  std::size_t n = std::strlen(text);
+  char* copy = static_cast<char*>(mem_alloc(std::uint64_t{n} + 1));
   std::memcpy(copy, text, n + 1);
   return copy;
 }
 
 char* save_bytes(const char* bytes, std::uint32_t n) {
-  char* copy = static_cast<char*>(mem_alloc(n + 1));
+  char* copy = static_cast<char*>(mem_alloc(std::uint64_t{n} + 1));
   if (n) std::memcpy(copy, bytes, n);
   copy[n] = '\0';
   return copy;

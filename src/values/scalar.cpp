@@ -26,7 +26,8 @@ namespace {
 
 using namespace string_flag;
 
-constexpr std::uint32_t kLargestCapacity = kAllocationLimit - 1;
+// The largest buffer the mode's limit allows.
+std::uint64_t largest_capacity() { return g_width.allocation_limit - 1; }
 constexpr std::uint32_t kNumberRoom = 30;
 // A freed record keeps a buffer smaller than this for its next user.
 [[maybe_unused]] constexpr StrLen kKeptBufferSize = 128;
@@ -42,6 +43,11 @@ bool overlaps(const ScalarValue* s, const char* bytes) {
   const char* start = s->buffer - (in_offset_state(s) ? s->offset : 0);
   return bytes >= start && bytes < s->buffer + s->capacity;
 }
+
+// The capacity and length, never negative, as unsigned sizes for the
+// 64-bit size arithmetic.
+std::uint64_t capacity_of(const ScalarValue* s) { return static_cast<std::uint64_t>(s->capacity); }
+std::uint64_t length_of(const ScalarValue* s) { return static_cast<std::uint64_t>(s->length); }
 
 void undo_offset(ScalarValue* s) {
   if (!in_offset_state(s)) return;
@@ -123,7 +129,7 @@ ScalarValue* scalar_new(std::uint32_t minimum) {
     s = static_cast<ScalarValue*>(mem_alloc(sizeof(ScalarValue)));
     *s = ScalarValue{};
   }
-  if (minimum) scalar_grow(s, minimum + 1);
+  if (minimum) scalar_grow(s, std::uint64_t{minimum} + 1);
   return s;
 }
 
@@ -167,8 +173,8 @@ void scalar_free(ScalarValue* s) {
 #endif
 }
 
-char* scalar_grow(ScalarValue* s, std::uint32_t needed) {
-  if (needed >= kAllocationLimit) {
+char* scalar_grow(ScalarValue* s, std::uint64_t needed) {
+  if (needed >= g_width.allocation_limit) {
     char text[64];
     std::snprintf(text, sizeof text, "Allocation too large: %lx\n", static_cast<unsigned long>(needed));
     if (g_io.standard_error) {
@@ -183,12 +189,12 @@ char* scalar_grow(ScalarValue* s, std::uint32_t needed) {
     undo_offset(s);
     // Over-allocate after a front cut so that further appends do not copy
     // again; never past the largest legal size, never below the request.
-    if (needed > s->capacity) {
-      std::uint32_t raised = needed + 10u * (needed > s->length ? needed - s->length : 0u);
-      needed = raised > kLargestCapacity ? kLargestCapacity : raised;
+    if (needed > capacity_of(s)) {
+      std::uint64_t raised = needed + 10u * (needed > length_of(s) ? needed - length_of(s) : 0u);
+      needed = raised > largest_capacity() ? largest_capacity() : raised;
     }
   }
-  if (needed > s->capacity) {
+  if (needed > capacity_of(s)) {
     s->buffer = static_cast<char*>(s->capacity ? mem_realloc(s->buffer, needed) : mem_alloc(needed));
     s->capacity = static_cast<StrLen>(needed);
   }
@@ -205,7 +211,7 @@ namespace {
     aside.assign(bytes, n);
     bytes = aside.data();
   }
-  scalar_grow(s, n + 1);
+  scalar_grow(s, std::uint64_t{n} + 1);
   if (bytes) std::memmove(s->buffer, bytes, n);
   s->buffer[n] = '\0';
   s->length = static_cast<StrLen>(n);
@@ -217,7 +223,7 @@ namespace {
 
 void scalar_set_bytes(ScalarValue* s, const char* bytes, std::uint32_t n) {
   if (s == &undefined_scalar) return;
-  if (!s->buffer || n >= s->capacity || in_offset_state(s)) {
+  if (!s->buffer || n >= capacity_of(s) || in_offset_state(s)) {
     set_bytes_growing(s, bytes, n);
     return;
   }
@@ -315,7 +321,7 @@ void scalar_cat_bytes(ScalarValue* s, const char* bytes, std::uint32_t n) {
     bytes = aside.data();
   }
   std::uint32_t length = s->length;
-  scalar_grow(s, length + n + 1);
+  scalar_grow(s, std::uint64_t{length} + n + 1);
   if (n) std::memcpy(s->buffer + length, bytes, n);
   s->length = static_cast<StrLen>(length + n);
   s->buffer[s->length] = '\0';
@@ -359,7 +365,7 @@ void scalar_bytes_changed(ScalarValue* s) {
 void str_insert(ScalarValue* b, std::uint32_t offset, std::uint32_t length, const char* bytes, std::uint32_t n) {
   if (b == &undefined_scalar) return;
   if (!(b->string_flags & kValid)) scalar_string(b);
-  if (offset + length > b->length) fatal_error("panic: str_insert");
+  if (std::uint64_t{offset} + length > length_of(b)) fatal_error("panic: str_insert");
   std::string aside;
   if (overlaps(b, bytes)) {
     aside.assign(bytes, n);
@@ -370,7 +376,7 @@ void str_insert(ScalarValue* b, std::uint32_t offset, std::uint32_t length, cons
   std::uint32_t end = b->length;
   if (n > length) {
     std::uint32_t grow_by = n - length;
-    scalar_grow(b, end + grow_by + 1);
+    scalar_grow(b, std::uint64_t{end} + grow_by + 1);
     std::memmove(b->buffer + offset + n, b->buffer + offset + length, end - (offset + length) + 1);
     std::memcpy(b->buffer + offset, bytes, n);
     b->length = static_cast<StrLen>(end + grow_by);
@@ -434,7 +440,7 @@ const char* scalar_string(ScalarValue* s) {
 std::string_view scalar_view(ScalarValue* s) {
   const char* text = scalar_string(s);
   if (!s || s == &undefined_scalar || !(s->string_flags & kValid)) return {};
-  return {text, s->length};
+  return {text, static_cast<std::size_t>(s->length)};
 }
 
 double scalar_number(ScalarValue* s) {
@@ -498,20 +504,20 @@ char* scalar_read_line(ScalarValue* s, IoStream* f, std::uint32_t a) {
   set_string_only(s);
   s->glob = false;
   const int last = g_values.separator_last;
-  const StrLen sep_length = g_values.separator_length;
+  const auto sep_length = static_cast<std::uint32_t>(g_values.separator_length);
   const char* sep = g_values.separator;
   std::uint32_t length = a;
-  if (s->capacity < a + 1) scalar_grow(s, a + 1);
+  if (capacity_of(s) < std::uint64_t{a} + 1) scalar_grow(s, std::uint64_t{a} + 1);
   for (;;) {
     if (f->pushed_back >= 0 || io_stream_buffered(f) == 0) {
       int byte = io_stream_refill(f);
       if (byte < 0) break;
       // The refill hands back its first byte; store it like any other.
-      std::uint32_t want = length + static_cast<std::uint32_t>(io_stream_buffered(f)) + 2;
-      if (want > s->capacity) {
-        std::uint32_t need = length + 2;
-        if (need >= kAllocationLimit) scalar_grow(s, need);
-        scalar_grow(s, want > kLargestCapacity ? kLargestCapacity : want);
+      std::uint64_t want = std::uint64_t{length} + static_cast<std::uint32_t>(io_stream_buffered(f)) + 2;
+      if (want > capacity_of(s)) {
+        std::uint64_t need = std::uint64_t{length} + 2;
+        if (need >= g_width.allocation_limit) scalar_grow(s, need);
+        scalar_grow(s, want > largest_capacity() ? largest_capacity() : want);
       }
       s->buffer[length++] = static_cast<char>(byte);
       if (byte == last && (sep_length <= 1 || (length >= sep_length &&
@@ -524,11 +530,11 @@ char* scalar_read_line(ScalarValue* s, IoStream* f, std::uint32_t a) {
     const char* hit = last < 256 ? static_cast<const char*>(std::memchr(from, last, static_cast<std::size_t>(available)))
                                  : nullptr;
     std::uint32_t chunk = hit ? static_cast<std::uint32_t>(hit - from + 1) : static_cast<std::uint32_t>(available);
-    std::uint32_t need = length + chunk + 1;
-    if (need > s->capacity) {
-      if (need >= kAllocationLimit) scalar_grow(s, need);
-      std::uint32_t want = length + static_cast<std::uint32_t>(available) + 2;
-      scalar_grow(s, want > kLargestCapacity ? kLargestCapacity : want);
+    std::uint64_t need = std::uint64_t{length} + chunk + 1;
+    if (need > capacity_of(s)) {
+      if (need >= g_width.allocation_limit) scalar_grow(s, need);
+      std::uint64_t want = std::uint64_t{length} + static_cast<std::uint32_t>(available) + 2;
+      scalar_grow(s, want > largest_capacity() ? largest_capacity() : want);
     }
     std::memcpy(s->buffer + length, from, chunk);
     length += chunk;
@@ -546,7 +552,7 @@ const char* scalar_append_till(ScalarValue* s, const char* from, const char* end
   if (s == &undefined_scalar || !from) return nullptr;
   if (!(s->string_flags & kValid)) scalar_string(s);
   std::uint32_t length = s->length;
-  scalar_grow(s, length + static_cast<std::uint32_t>(end - from) + 1);
+  scalar_grow(s, std::uint64_t{length} + static_cast<std::uint64_t>(end - from) + 1);
   char* to = s->buffer + length;
   for (; from < end; ++from) {
     unsigned char c = static_cast<unsigned char>(*from);
@@ -604,7 +610,7 @@ void scalar_increment(ScalarValue* s) {
     // The carry passed the first byte: the string grows at the front.
     char first = is_digit(p[0]) ? '1' : p[0];
     std::uint32_t n = s->length;
-    scalar_grow(s, n + 2);
+    scalar_grow(s, std::uint64_t{n} + 2);
     std::memmove(s->buffer + 1, s->buffer, n + 1);
     s->buffer[0] = first;
     s->length = static_cast<StrLen>(n + 1);

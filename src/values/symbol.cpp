@@ -256,7 +256,7 @@ std::string_view symbol_name(const Symbol* s) {
   if (!s || !s->holder || !s->holder->magic) return {};
   const ScalarValue* record = s->holder->magic;
   if (!(record->string_flags & kValid) || !record->buffer) return {};
-  return {record->buffer, record->length};
+  return {record->buffer, static_cast<std::size_t>(record->length)};
 }
 
 bool symbol_is_main(const Symbol* s, std::string_view name) {
@@ -277,7 +277,7 @@ Symbol* symbol_file(const char* file_name) {
   // read as a package qualifier.
   std::string key = "_<";
   key += file_name ? file_name : "";
-  if (key.size() >= kAllocationLimit) key.resize(kAllocationLimit - 1);
+  if (key.size() >= g_width.allocation_limit) key.resize(static_cast<std::size_t>(g_width.allocation_limit - 1));
   Symbol* s = find_in(main_table(), key, lookup_flag::kCreate);
   scalar_set_bytes(s->scalar_slot, key.data() + 2, static_cast<std::uint32_t>(key.size() - 2));
   if (g_magic.debugger) {

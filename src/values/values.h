@@ -15,13 +15,15 @@
 // the program (status 1) without unwinding into eval.
 
 [[noreturn]] void mem_out_of_memory();
-void* mem_alloc(std::uint32_t size);
-void* mem_realloc(void* block, std::uint32_t size);
+// Sizes are 64-bit so that a sum or product asked for in full width is
+// refused by the mode's limit instead of wrapping.
+void* mem_alloc(std::uint64_t size);
+void* mem_realloc(void* block, std::uint64_t size);
 void mem_free(void* block);
 // Runs of pointer slots (arrays, stacks, bucket heads): the size is counted
 // at kSlotBytes a slot against the limit, whatever the host pointer size.
-void* mem_alloc_slots(std::uint32_t slots);
-void* mem_realloc_slots(void* block, std::uint32_t slots);
+void* mem_alloc_slots(std::uint64_t slots);
+void* mem_realloc_slots(void* block, std::uint64_t slots);
 char* save_text(const char* text);
 char* save_bytes(const char* bytes, std::uint32_t n);
 std::uint32_t grow_buffer(char** buffer, std::uint32_t* size, std::uint32_t needed);
@@ -206,7 +208,7 @@ void scalar_init();
 ScalarValue* scalar_new(std::uint32_t minimum);
 void scalar_free(ScalarValue* s);
 ScalarValue* scalar_ref(ScalarValue* s);
-char* scalar_grow(ScalarValue* s, std::uint32_t needed);
+char* scalar_grow(ScalarValue* s, std::uint64_t needed);
 void scalar_set_bytes(ScalarValue* s, const char* bytes, std::uint32_t n);
 void scalar_set_string(ScalarValue* s, const char* text);
 void scalar_set_view(ScalarValue* s, std::string_view text);
@@ -268,19 +270,16 @@ std::uint32_t arith_modulo(std::uint32_t left, std::uint32_t right);
 // leave no bits.
 std::uint32_t arith_shift_left(std::uint32_t value, std::uint32_t count);
 std::uint32_t arith_shift_right(std::uint32_t value, std::uint32_t count);
-// The 16-bit conversion of counts and positions: the low 16 bits of the
-// 32-bit conversion, read as signed.
-std::int16_t arith_count16(double d);
 // ord: the first byte, 0 ... 255; 0 for the empty string.
 double arith_ord(std::string_view text);
 // int: truncation toward zero, never a negative zero.
 double arith_int(double d);
 // <=>: 1, 0 or -1 by the sign of a - b.
 double arith_ncmp(double a, double b);
-// x: the scalar's string repeated `count` times in place (the 16-bit count
-// of arith_count16); below 1 it becomes the empty string. A result of the
-// allocation limit or more is refused by it.
-void scalar_repeat(ScalarValue* s, std::int16_t count);
+// x: the scalar's string repeated `count` times in place (the count
+// conversion, double_to_count); below 1 it becomes the empty string. A
+// result of the allocation limit or more is refused by it.
+void scalar_repeat(ScalarValue* s, Count count);
 
 
 // ---------------------------------------------------------------------------

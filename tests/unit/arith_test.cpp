@@ -30,9 +30,9 @@ TEST(Arith, IntegerWork) {
   // zeros enter at the top: -8 is 0xFFFFFFF8
   EXPECT_EQ(0x7FFFFFFCu, arith_shift_right(0xFFFFFFF8u, 1));
   EXPECT_EQ(0u, arith_shift_right(0xFFFFFFF8u, 40));
-  EXPECT_EQ(1, arith_count16(65537));
-  EXPECT_EQ(-25536, arith_count16(40000));
-  EXPECT_EQ(0, arith_count16(1e30));
+  EXPECT_EQ(1, double_to_count(65537));
+  EXPECT_EQ(-25536, double_to_count(40000));
+  EXPECT_EQ(0, double_to_count(1e30));
 }
 
 TEST(Arith, OrdIntAndCompare) {
