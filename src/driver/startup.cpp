@@ -90,6 +90,7 @@ std::string program_name() {
                 "MSDOS, ", "SJIS", kBuildDate);
   write_out(banner);
   write_out(g_driver.version_id_text);
+  if (width_is_wide()) write_out("Wide mode: 32-bit lengths, counts and indices\n");
   write_out(printf_text(kUsage1, program_name().c_str()));
   write_out(kUsage2);
   write_out(kUsage3);
@@ -463,7 +464,9 @@ void startup_prepare(int argc, char** argv, char** envp) {
   for (int signal_number : {SIGINT, SIGFPE}) {
     if (!plat_signal_ignored(signal_number)) plat_record_signal(signal_number, true);
   }
-  // 2: arguments, environment, ids.
+  // 2: the width mode first (every limit reads it), then arguments,
+  // environment, ids.
+  width_set_wide(width_setting_is_wide(std::getenv("SKUAWIDE")));
   g_driver.argc = argc;
   g_driver.argv = argv;
   env_init(envp);

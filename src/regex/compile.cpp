@@ -13,14 +13,21 @@
 // even one, and every node that is inserted in front of an atom has an even
 // size, so the atom keeps its parity when it moves.
 //
+// A link longer than a 16-bit next offset can hold (only in a program past
+// 32,767 bytes, which wide mode allows) is kept in a table beside the
+// program, sorted by node; the node's own field then holds rx::kLongLink.
+// Moving an atom moves the table's entries for its nodes with it.
+//
 // Counted repeats of atoms that the fast repeat nodes cannot take are
 // expanded by parsing the atom's text again for each copy, with the group
 // counter put back so that every copy carries the same group numbers. The
 // pattern text itself is never written to.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "chars.h"
 #include "regex/regex.h"
@@ -39,6 +46,12 @@ constexpr std::uint8_t kStartsRepeat = 0x04;   // begins with a repeat that may 
 constexpr std::int32_t kLiteralCap = 126;  // a double-byte character may take it to 127
 constexpr std::uint32_t kCountLimit = 65535;
 
+// A long link: the node's offset and its next offset.
+struct LongLink {
+  std::int32_t at;
+  std::int32_t offset;
+};
+
 struct Compiler {
   const char* text = nullptr;  // the pattern, for messages and for re-parsing copies
   const char* end = nullptr;
@@ -49,6 +62,7 @@ struct Compiler {
   std::uint16_t groups = 0;    // groups opened so far
   bool fold = false;
   bool saw_backref = false;
+  std::vector<LongLink> long_links;  // second pass: sorted by node
 };
 
 bool emitting(const Compiler& c) { return c.code != nullptr; }
@@ -96,6 +110,8 @@ void insert(Compiler& c, std::uint8_t op, std::int32_t at, std::uint16_t minimum
   if (emitting(c)) {
     if (at < 1 || at > c.size || c.size + n > c.capacity) corrupt(c);
     std::memmove(c.code + at + n, c.code + at, static_cast<std::size_t>(c.size - at));
+    for (LongLink& link : c.long_links)
+      if (link.at >= at) link.at += n;
     std::uint8_t* p = c.code + at;
     p[0] = op;
     rx::write_16(p + 1, 0);
@@ -110,19 +126,47 @@ void insert(Compiler& c, std::uint8_t op, std::int32_t at, std::uint16_t minimum
   c.size += n;
 }
 
+bool link_before(const LongLink& link, std::int32_t at) { return link.at < at; }
+
+// The next offset of the node at `p` (second pass only), through the
+// long-link table when its field says so.
+std::int32_t link_at(const Compiler& c, std::int32_t p) {
+  const std::int16_t offset = rx::read_s16(c.code + p + 1);
+  if (offset != rx::kLongLink) return offset;
+  auto found = std::lower_bound(c.long_links.begin(), c.long_links.end(), p, link_before);
+  if (found == c.long_links.end() || found->at != p) corrupt(c);
+  return found->offset;
+}
+
+// Sets the next offset of the node at `p`: in its field when 16 bits hold
+// it, else in the long-link table.
+void set_link(Compiler& c, std::int32_t p, std::int32_t distance) {
+  auto found = std::lower_bound(c.long_links.begin(), c.long_links.end(), p, link_before);
+  const bool listed = found != c.long_links.end() && found->at == p;
+  if (distance >= -32767 && distance <= 32767) {
+    if (listed) c.long_links.erase(found);
+    rx::write_16(c.code + p + 1, static_cast<std::uint16_t>(wrap_i16(distance)));
+    return;
+  }
+  if (listed) {
+    found->offset = distance;
+  } else {
+    c.long_links.insert(found, LongLink{p, distance});
+  }
+  rx::write_16(c.code + p + 1, static_cast<std::uint16_t>(rx::kLongLink));
+}
+
 // Links the last node of the chain starting at `p` to `target`.
 void tail(Compiler& c, std::int32_t p, std::int32_t target) {
   if (!emitting(c)) return;
   std::int32_t scan = p;
   for (std::int32_t steps = 0;; ++steps) {
     if (scan < 1 || scan + 2 >= c.size || steps > c.size) corrupt(c);
-    const std::int16_t offset = rx::read_s16(c.code + scan + 1);
+    const std::int32_t offset = link_at(c, scan);
     if (offset == 0) break;
     scan += offset;
   }
-  const std::int32_t distance = target - scan;
-  if (distance < -32767 || distance > 32767) corrupt(c);
-  rx::write_16(c.code + scan + 1, static_cast<std::uint16_t>(static_cast<std::int16_t>(distance)));
+  set_link(c, scan, target - scan);
 }
 
 // Links the end of an alternative's own chain (its contained node and what
@@ -134,7 +178,7 @@ void tail_of_alternative(Compiler& c, std::int32_t p, std::int32_t target) {
 
 // The node after `p` in sequence, or -1 (second pass only).
 std::int32_t next_of(const Compiler& c, std::int32_t p) {
-  const std::int16_t offset = rx::read_s16(c.code + p + 1);
+  const std::int32_t offset = link_at(c, p);
   return offset == 0 ? -1 : p + offset;
 }
 
@@ -559,7 +603,7 @@ std::int32_t counted_piece(Compiler& c, std::int32_t ret, std::uint8_t atom_flag
   for (std::int32_t copy = 2; copy <= copies; ++copy) {
     // Sizing a program already too big: the copies are parsed from the same
     // text with the same group numbers, so the rest cannot fail otherwise.
-    if (!emitting(c) && c.size > kRegexProgramLimit) break;
+    if (!emitting(c) && c.size > g_width.regex_program_limit) break;
     c.at = atom_text;
     c.groups = groups_before;
     std::uint8_t f = 0;
@@ -640,7 +684,7 @@ std::int32_t parse_expression(Compiler& c, bool paren, std::uint8_t* flags) {
     // Nesting is the parser's only recursion and each level costs program
     // bytes: once the sizing pass is past the limit, deeper nesting would
     // only spend stack on a pattern that is refused anyway.
-    if ((!emitting(c) && c.size > kRegexProgramLimit) || c.groups == 0xFFFF) fail(c, "regexp too big");
+    if ((!emitting(c) && c.size > g_width.regex_program_limit) || c.groups == 0xFFFF) fail(c, "regexp too big");
     number = ++c.groups;
     ret = node(c, RX_GROUP_OPEN);
     put16(c, number);
@@ -690,6 +734,7 @@ std::int32_t run_pass(Compiler& c) {
   c.size = 0;
   c.groups = 0;
   c.saw_backref = false;
+  c.long_links.clear();
   put(c, kRegexMarker);
   std::uint8_t flags = 0;
   parse_expression(c, false, &flags);
@@ -877,13 +922,13 @@ void find_required_literal(RegexProgram* r) {
     std::swap(candidate, longest);
     final_chosen = true;
   }
-  r->min_length = static_cast<std::uint16_t>(minimum > 0xFFFF ? 0xFFFF : minimum);
+  r->min_length = clamp_count(minimum);
   ScalarValue* must = longest.bytes;
   if (must->length > 0 && !(r->start_literal && contains_bytes(r->start_literal, must))) {
     // the literal can only stand at the end when it is the one right before "$"
     const bool at_end = final_chosen && op_is(longest.after, RX_LINE_END);
     r->must_literal = must;
-    r->must_offset = longest.unknown ? -1 : static_cast<std::int16_t>(longest.start);
+    r->must_offset = longest.unknown ? -1 : longest.start;
     if (must->length > ((g_regex.uses_study || r->fold_case || at_end) ? 0 : 1))
       fast_compile(must, r->fold_case != 0);
     must->usefulness = 100;
@@ -909,18 +954,18 @@ RegexProgram* regex_compile(char* start, char* end, bool fold) {
   c.text = start;
   c.end = end;
   c.fold = fold;
-  // the pattern's length is kept in 16 bits
-  if (end - start > 0xFFFF) fail(c, "regexp too big");
+  // the pattern's length is kept as a string length of the mode
+  if (static_cast<std::uint64_t>(end - start) >= g_width.allocation_limit) fail(c, "regexp too big");
 
   // sizing pass
   const std::int32_t size = run_pass(c);
-  if (size > kRegexProgramLimit) fail(c, "regexp too big");
+  if (size > g_width.regex_program_limit) fail(c, "regexp too big");
 
   // emitting pass, into the block that also holds the record
-  void* block = mem_alloc(static_cast<std::uint32_t>(sizeof(RegexProgram) + static_cast<std::size_t>(size)));
+  void* block = mem_alloc(sizeof(RegexProgram) + static_cast<std::uint64_t>(size));
   auto* r = new (block) RegexProgram{};
   r->program = reinterpret_cast<std::uint8_t*>(block) + sizeof(RegexProgram);
-  r->program_size = static_cast<std::uint16_t>(size);
+  r->program_size = size;
   c.code = r->program;
   c.capacity = size;
   if (run_pass(c) != size) {
@@ -929,8 +974,16 @@ RegexProgram* regex_compile(char* start, char* end, bool fold) {
     corrupt(c);
   }
   const bool has_backref = c.saw_backref;
+  if (!c.long_links.empty()) {
+    r->long_link_count = static_cast<std::int32_t>(c.long_links.size());
+    r->long_links = static_cast<std::int32_t*>(mem_alloc(std::uint64_t{2} * sizeof(std::int32_t) * c.long_links.size()));
+    for (std::size_t i = 0; i < c.long_links.size(); ++i) {
+      r->long_links[2 * i] = c.long_links[i].at;
+      r->long_links[2 * i + 1] = c.long_links[i].offset;
+    }
+  }
 
-  r->pattern_length = static_cast<std::uint16_t>(end - start);
+  r->pattern_length = static_cast<StrLen>(end - start);
   r->pattern_text = save_bytes(start, r->pattern_length);
   r->fold_case = fold ? 1 : 0;
   r->group_count = c.groups;
@@ -943,6 +996,22 @@ RegexProgram* regex_compile(char* start, char* end, bool fold) {
   return r;
 }
 
+std::int32_t rx::long_link_of(const RegexProgram* program, std::int32_t at) {
+  std::int32_t low = 0;
+  std::int32_t high = program->long_link_count - 1;
+  while (low <= high) {
+    const std::int32_t middle = low + (high - low) / 2;
+    const std::int32_t node = program->long_links[2 * middle];
+    if (node == at) return program->long_links[2 * middle + 1];
+    if (node < at) {
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return 0;
+}
+
 void regex_free(RegexProgram* program) {
   if (!program) return;
   mem_free(program->pattern_text);
@@ -951,6 +1020,7 @@ void regex_free(RegexProgram* program) {
   scalar_free(program->start_literal);
   mem_free(program->group_starts);
   mem_free(program->group_ends);
+  mem_free(program->long_links);
   program->~RegexProgram();
   mem_free(program);
 }

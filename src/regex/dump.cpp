@@ -162,7 +162,7 @@ std::string regex_dump(const RegexProgram* program) {
       out += " ??\n";
       break;
     }
-    const std::int16_t next = rx::node_next_offset(node);
+    const std::int32_t next = rx::node_next_offset(program, node);
     out += " (next " + std::to_string(next == 0 ? 0 : at + next) + ")\n";
     at += size;
   }

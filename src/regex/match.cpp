@@ -144,7 +144,7 @@ inline void need(const std::uint8_t* node, std::int32_t bytes) {
 
 // The node that follows in sequence; only a loop back may point backwards.
 const std::uint8_t* follow(const std::uint8_t* node) {
-  const std::int16_t offset = rx::node_next_offset(node);
+  const std::int32_t offset = rx::node_next_offset(g_matcher.program, node);
   const std::uint8_t* next = rx::node_next(g_matcher.program, node);
   if (next == nullptr || g_matcher.program_end - next < rx::kNodeHeader ||
       (offset < 0 && rx::node_op(node) != RX_LOOP_BACK))
@@ -155,7 +155,7 @@ const std::uint8_t* follow(const std::uint8_t* node) {
 // The next alternative of an alternative node, or null when the next node
 // is none or not an alternative.
 const std::uint8_t* sibling_alternative(const std::uint8_t* node) {
-  if (rx::node_next_offset(node) <= 0) return nullptr;
+  if (rx::node_next_offset(g_matcher.program, node) <= 0) return nullptr;
   const std::uint8_t* next = rx::node_next(g_matcher.program, node);
   if (next == nullptr || rx::node_op(next) != RX_ALTERNATIVE) return nullptr;
   need(next, rx::kContainedNode + rx::kNodeHeader);
@@ -250,7 +250,7 @@ constexpr int kRememberedPrograms = 4;
 
 struct ProgramFacts {
   const RegexProgram* program = nullptr;  // where to look first; not proof
-  std::uint16_t program_size = 0;
+  std::int32_t program_size = 0;
   std::uint16_t group_count = 0;
   bool sjis = false;
   bool remembered = false;  // the bytes below are valid (else a one-call entry)
@@ -296,7 +296,7 @@ inline bool facts_describe(const ProgramFacts& f, const RegexProgram* program, b
 // The facts for this call's program.
 ProgramFacts* program_facts(const RegexProgram* program) {
   const bool sjis = sjis_enabled();
-  const std::uint16_t size = program->program_size;
+  const std::int32_t size = program->program_size;
   if (size > kRememberedProgramLimit) {
     ProgramFacts& f = g_one_call;
     f.program = program;
@@ -922,7 +922,7 @@ inline bool inside(const std::uint8_t* node, std::int32_t bytes) { return g_matc
 // The next alternative as sibling_alternative finds it, without reporting
 // damage: *damaged is set when sibling_alternative would report it.
 const std::uint8_t* quiet_sibling(const std::uint8_t* node, bool* damaged) {
-  if (rx::node_next_offset(node) <= 0) return nullptr;
+  if (rx::node_next_offset(g_matcher.program, node) <= 0) return nullptr;
   const std::uint8_t* next = rx::node_next(g_matcher.program, node);
   if (next == nullptr || rx::node_op(next) != RX_ALTERNATIVE) return nullptr;
   if (!inside(next, rx::kContainedNode + rx::kNodeHeader)) *damaged = true;
@@ -932,7 +932,7 @@ const std::uint8_t* quiet_sibling(const std::uint8_t* node, bool* damaged) {
 // A repeat's follower passes the checks match_repeat makes before it counts.
 bool follower_sound(const std::uint8_t* node) {
   const std::uint8_t* next = rx::node_next(g_matcher.program, node);
-  if (next == nullptr || rx::node_next_offset(node) < 0 || !inside(next, rx::kNodeHeader)) return false;
+  if (next == nullptr || rx::node_next_offset(g_matcher.program, node) < 0 || !inside(next, rx::kNodeHeader)) return false;
   return rx::node_op(next) != RX_LITERAL || inside(next, rx::kContainedNode + 1);
 }
 
@@ -1000,7 +1000,7 @@ bool collect_start(const std::uint8_t* node, StartFilter& f) {
         return start_bytes_of(node + 8, true, f);
       case RX_GROUP_OPEN: {
         const std::uint16_t n = rx::read_u16(node + 3);
-        if (n == 0 || n > m.program->group_count || f.group_count == 8 || rx::node_next_offset(node) <= 0) return false;
+        if (n == 0 || n > m.program->group_count || f.group_count == 8 || rx::node_next_offset(m.program, node) <= 0) return false;
         f.groups[f.group_count++] = n;
         node = rx::node_next(m.program, node);
         continue;

@@ -376,7 +376,7 @@ void pattern_runtime_compile(PatternOp* op, Count base, bool for_split) {
   auto n = static_cast<std::uint32_t>(text.size());
   const bool fold = (op->flags & kFold) != 0;
   RegexProgram* old = op->regex;
-  bool same = old && old->pattern_text && old->pattern_length == n && (old->fold_case != 0) == fold &&
+  bool same = old && old->pattern_text && static_cast<std::uint32_t>(old->pattern_length) == n && (old->fold_case != 0) == fold &&
               (n == 0 || std::memcmp(old->pattern_text, g_match.scratch, n) == 0);
   if (!same) {
     op->regex = nullptr;

@@ -73,7 +73,8 @@ enum RxOp : std::uint8_t {
 
 constexpr std::uint8_t kRegexMarker = 156;
 constexpr std::uint8_t kRegexFiller = 127;
-constexpr std::int32_t kRegexProgramLimit = 32766;  // "regexp too big" above it
+// A program of more bytes than the mode's limit (g_width.regex_program_limit,
+// 32,766 in the default mode) is "regexp too big".
 
 // Class list bytes (the operand of RX_CHAR_CLASS): a first byte, entries, an
 // end byte. Codes are two bytes, high byte first; a single-byte character
@@ -104,9 +105,9 @@ struct RegexProgram {
   ScalarValue* start_literal = nullptr;      // every match begins with it; may be fast-compiled
   const std::uint8_t* start_class = nullptr; // first node, when a class usable to find starts
   ScalarValue* must_literal = nullptr;       // every match contains it; usefulness count in it
-  std::int16_t must_offset = -1;             // distance from match start to must_literal; -1 varies
-  std::uint16_t min_length = 0;              // shortest possible match in bytes
-  std::uint16_t pattern_length = 0;
+  Count must_offset = -1;                    // distance from match start to must_literal; -1 varies
+  StrLen min_length = 0;                     // shortest possible match in bytes
+  StrLen pattern_length = 0;
   char* pattern_text = nullptr;              // private, zero-terminated copy for messages
   char* subject_copy = nullptr;              // a copy of the subject owned by the program
   const char* subject_begin = nullptr;       // the text the group positions point into
@@ -122,8 +123,14 @@ struct RegexProgram {
   // neither wrap its group count nor index outside the group arrays.
   std::uint16_t last_group = 0;              // highest group that closed in the last match
   std::uint16_t group_count = 0;
-  std::uint16_t program_size = 0;            // bytes at program, marker included
+  std::int32_t program_size = 0;             // bytes at program, marker included
   std::uint8_t* program = nullptr;           // points just behind the record
+  // The links too long for a node's 16-bit next offset (only a program past
+  // 32,767 bytes, which wide mode allows, has any): pairs of the node's
+  // offset in the program and its next offset, sorted by node; such a
+  // node's own field holds rx::kLongLink.
+  std::int32_t* long_links = nullptr;
+  std::int32_t long_link_count = 0;
 };
 
 // What the compiler and the matcher read of the rest of the interpreter.

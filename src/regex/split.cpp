@@ -108,7 +108,7 @@ struct BlankScanner {
 
 bool source_is(const RegexProgram* r, const char* text) {
   std::size_t n = std::strlen(text);
-  return r->pattern_text && r->pattern_length == n && std::memcmp(r->pattern_text, text, n) == 0;
+  return r->pattern_text && static_cast<std::size_t>(r->pattern_length) == n && std::memcmp(r->pattern_text, text, n) == 0;
 }
 
 // Copies a field into a buffer it does not overlap. Most fields are short:
