@@ -53,13 +53,16 @@ MODIFIERS = {
     'stdout': ('noeol', 'escaped', 'regex'), 'stderr': ('noeol', 'escaped', 'regex'),
     'status': (), 'file-after': ('noeol', 'escaped'), 'absent-after': (),
     'program': (), 'oracle': (), 'keep-temp': (),
-    'stdout-to': (), 'signal': ('close-stdin',),
+    'stdout-to': (), 'signal': ('close-stdin',), 'mode': (),
 }
 PARAM_COUNT = {'file': 1, 'copy': 1, 'dir': 1, 'chmod': 2, 'file-after': 1, 'absent-after': 1, 'program': 1,
-               'stdout-to': 1, 'signal': 1}
-EMPTY_KINDS = {'stdin-tty', 'dir', 'chmod', 'absent-after', 'program', 'keep-temp', 'stdout-to', 'signal'}
+               'stdout-to': 1, 'signal': 1, 'mode': 1}
+EMPTY_KINDS = {'stdin-tty', 'dir', 'chmod', 'absent-after', 'program', 'keep-temp', 'stdout-to', 'signal', 'mode'}
 ONCE_KINDS = {'args', 'stdin', 'stdin-tty', 'env', 'env-unset', 'stdout', 'stderr',
-              'status', 'program', 'oracle', 'keep-temp', 'stdout-to', 'signal'}
+              'status', 'program', 'oracle', 'keep-temp', 'stdout-to', 'signal', 'mode'}
+# The width modes skua runs in: the default (the 16-bit limits) and wide
+# (SKUAWIDE=1). A case marked "--- mode NAME" runs in that mode only.
+MODES = ('default', 'wide')
 # How long the runner waits, once the program has said it is ready, before it
 # sends the signal of "--- signal" (so that the program is inside the call
 # that follows), and before it then closes standard input (close-stdin).
@@ -98,6 +101,7 @@ class Case:
     stdout_to: bytes = None    # a path, or b'closed'
     signal: int = None         # the signal of "--- signal"
     close_stdin: bool = False
+    mode: str = None           # "--- mode": the one width mode the case runs in
     seen: set = dataclasses.field(default_factory=set)
 
 
@@ -249,6 +253,11 @@ def add_section(case, header, line, content):
         if params[0] != b'closed' and not params[0].startswith((b'/', b'{SCRATCH}/')):
             raise ParseError(line, '"--- stdout-to" takes an absolute path or "closed"')
         case.stdout_to = params[0]
+    elif kind == 'mode':
+        name = params[0].decode('latin-1')
+        if name not in MODES:
+            raise ParseError(line, f'unknown mode {name!r} (default or wide)')
+        case.mode = name
     elif kind == 'signal':
         name = params[0].decode('latin-1').upper()
         try:
@@ -576,6 +585,8 @@ def run_case(case, opts):
             # skua's double-byte default follows the locale: the suite runs
             # under the caller's (see README.md)
             env.update(CALLER_LOCALE)
+            if opts.mode == 'wide':
+                env[b'SKUAWIDE'] = b'1'
         for name, value in case.env:
             env[name] = substitute(value, places)
         for name in case.unset:
@@ -642,6 +653,9 @@ def main():
     ap.add_argument('--keep', action='store_true', help='keep the scratch directories')
     ap.add_argument('--check-oracles', action='store_true',
                     help='run the "--- oracle" commands instead of skua and compare their stdout')
+    ap.add_argument('--mode', choices=MODES, default='default',
+                    help='the width mode skua runs in: default, or wide (SKUAWIDE=1); '
+                         'cases marked for the other mode are skipped')
     ap.add_argument('paths', nargs='+', help='case files or directories of them')
     opts = ap.parse_args()
     if opts.skua is None and not opts.check_oracles:
@@ -668,6 +682,8 @@ def main():
             if opts.filter and opts.filter not in case.name:
                 continue
             if opts.check_oracles and case.oracle is None and case.error is None:
+                continue
+            if case.mode is not None and case.mode != opts.mode and case.error is None:
                 continue
             where = f'{case.path}:{case.line}'
             problems = [f'parse error: {case.error}'] if case.error else run_case(case, opts)

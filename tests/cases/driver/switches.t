@@ -3,6 +3,7 @@ their arguments, and the messages of switches that are not recognised.
 
 === v_prints_banner_and_usage
 # the revision line is the implementer's wording; everything else is fixed text
+--- mode default
 --- args
 -v
 --- stdout regex
@@ -33,6 +34,22 @@ Usage: skua \[-acdnpPsSvw\] \[-Dnumber\] \[-i\[extension\]\] \[-Idirectory\]
   -e command      one line of script, multiple -e options are allowed
                   \[filename\] can be ommitted, when -e is used
   -x\[directory\]   strip off text before #!skua line and perhaps cd to directory
+--- status
+0
+
+=== v_in_wide_mode_says_so_after_the_patch_level
+# the one line wide mode adds; the rest is the default mode's text
+--- mode wide
+--- args
+-v
+--- stdout regex
+
+This is kiskua, version 4\.019 \+ 1\.3\(MSDOS, SJIS\) \+ 1\.0\(VEXA\) Jan  1 1993
+
+[^\n]+\nPatch level: 19
+Wide mode: 32-bit lengths, counts and indices
+
+Usage: skua .*
 --- status
 0
 

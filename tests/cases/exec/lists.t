@@ -235,6 +235,7 @@ s.qz
 === subscripts_and_counts_are_16_bit
 # 65536 is subscript 0 and 65537 subscript 1; repeat counts keep the low
 # 16 bits too: 65537 -> 1, 40000 -> -25536 (below 1: empty), 65538 -> 2
+--- mode default
 --- file s.qz
 @a = (5, 6); $i = 65536; $j = 65537; $c1 = 65537; $c2 = 40000; $c3 = 65538;
 $x = $a[$i]; $y = $a[$j];
@@ -243,6 +244,25 @@ warn "$x $y [$r1] [$r2] $n\n";
 --- args
 s.qz
 --- stderr
+5 6 [a] [] 2
+=== subscripts_and_counts_are_32_bit_in_wide_mode
+# the same numbers are counts of their own in wide mode; the wrap comes at
+# 32 bits: 2^32 is subscript 0, 2^32 + 1 subscript 1 and repeats once,
+# 3e9 is negative (empty), 2^32 + 2 repeats twice
+--- mode wide
+--- file s.qz
+@a = (5, 6); $i = 65536; $j = 65537; $c1 = 65537; $c2 = 40000; $c3 = 65538;
+$x = $a[$i]; $y = $a[$j];
+$r1 = "a" x $c1; $r2 = "ab" x $c2; @l = (1) x $c3; $n = @l;
+warn defined($x) ? "d" : "u", defined($y) ? "d" : "u", " ", length($r1), " ", length($r2), " $n\n";
+$i = 4294967296; $j = 4294967297; $c1 = 4294967297; $c2 = 3e9; $c3 = 4294967298;
+$x = $a[$i]; $y = $a[$j];
+$r1 = "a" x $c1; $r2 = "ab" x $c2; @l = (1) x $c3; $n = @l;
+warn "$x $y [$r1] [$r2] $n\n";
+--- args
+s.qz
+--- stderr
+uu 65537 80000 65538
 5 6 [a] [] 2
 === comma_list_in_scalar_context_and_list_slices
 --- file s.qz

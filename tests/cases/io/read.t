@@ -247,6 +247,7 @@ echo '2 [ab]'
 === read_rejects_negative_lengths_and_offsets
 # a negative length (also 40000, which is negative in 16 bits) or offset is
 # an invalid argument (22) and yields undefined; the buffer is unchanged
+--- mode default
 --- file in.txt noeol
 abcdef
 --- file s.qz
@@ -267,6 +268,27 @@ uuu 22 22 [keep]
 3 [abc]
 --- oracle
 python3 -c 'import errno; print("uuu", errno.EINVAL, errno.EINVAL, "[keep]"); print("3 [abc]")'
+=== read_lengths_are_32_bit_in_wide_mode
+# 40000 is a length of its own in wide mode (the file has less); 3e9 is
+# negative in 32 bits and refused like -1
+--- mode wide
+--- file in.txt noeol
+abcdef
+--- file s.qz
+open(F, "in.txt");
+$buf = "keep";
+$a = read(F, $buf, 3e9);
+$ea = $! + 0;
+print defined($a) ? "a" : "u", " $ea [$buf]\n";
+$n = read(F, $buf, 40000);
+print "$n [$buf]\n";
+--- args
+s.qz
+--- stdout
+u 22 [keep]
+6 [abcdef]
+--- oracle
+python3 -c 'import errno; print("u", errno.EINVAL, "[keep]"); print("6 [abcdef]")'
 === read_past_the_end_of_the_buffer_fills_with_zero_bytes
 --- file in.txt noeol
 XY

@@ -95,13 +95,14 @@ line1\n
 --- stdout
 {SCRATCH}|{SCRATCH}/tmp|/usr/local/bin:/usr/bin:/bin|unset
 === runner_base_environment_is_minimal
-# besides these only the sanitizer settings and the caller's locale pass
+# besides these only the sanitizer settings, the caller's locale and, in a
+# wide-mode run, SKUAWIDE pass
 --- program /usr/bin/env
 --- stdout regex noeol
 PATH=/usr/local/bin:/usr/bin:/bin
 HOME={SCRATCH}
 TMP={SCRATCH}/tmp
-((ASAN|UBSAN|LSAN)_OPTIONS=[^\n]*\n)*((LANG|LC_[A-Z]+)=[^\n]*\n)*
+((ASAN|UBSAN|LSAN)_OPTIONS=[^\n]*\n)*((LANG|LC_[A-Z]+)=[^\n]*\n)*(SKUAWIDE=1\n)?
 === runner_locale_can_be_set_and_cleared
 --- program /bin/sh
 --- args
