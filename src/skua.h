@@ -2,9 +2,10 @@
 // that cross folder boundaries, the width aliases, the evaluation context and
 // the records thrown to unwind control.
 //
-// The interpreter keeps the widths of the 16-bit system it reproduces: string
-// lengths and capacities are 16-bit unsigned, counts and indices 16-bit
-// signed. Narrowing from wider values happens only in widths.h.
+// The default mode keeps the widths of the 16-bit system it reproduces:
+// string lengths and capacities are 16-bit unsigned, counts and indices
+// 16-bit signed; wide mode makes them 32-bit (widths.h holds the mode's
+// record). Narrowing from wider values happens only in widths.h.
 #pragma once
 
 #include <cstdint>

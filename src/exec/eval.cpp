@@ -1079,9 +1079,11 @@ void stack_set(Count index, ScalarValue* value) {
   g_exec.stack->items[index] = value;
 }
 
+// Indices on the result stack stay below its highest index (the block is
+// refused before), so the sums here need no wrap in either mode.
 Count stack_push(Count top, ScalarValue* value) {
-  stack_set(count_of(top + 1), value);
-  return count_of(top + 1);
+  stack_set(top + 1, value);
+  return top + 1;
 }
 
 void set_magic(ScalarValue* s) {
@@ -1089,8 +1091,8 @@ void set_magic(ScalarValue* s) {
 }
 
 Count exit_normal(EvalFrame& f) {
-  stack_set(count_of(f.base + 1), f.target ? f.target : &undefined_scalar);
-  return count_of(f.base + 1);
+  stack_set(f.base + 1, f.target ? f.target : &undefined_scalar);
+  return f.base + 1;
 }
 
 Count exit_number(EvalFrame& f, double value) {
@@ -1101,18 +1103,18 @@ Count exit_number(EvalFrame& f, double value) {
 }
 
 Count exit_yes(EvalFrame& f) {
-  stack_set(count_of(f.base + 1), &true_scalar);
-  return count_of(f.base + 1);
+  stack_set(f.base + 1, &true_scalar);
+  return f.base + 1;
 }
 
 Count exit_no(EvalFrame& f) {
-  stack_set(count_of(f.base + 1), &false_scalar);
-  return count_of(f.base + 1);
+  stack_set(f.base + 1, &false_scalar);
+  return f.base + 1;
 }
 
 Count exit_undefined(EvalFrame& f) {
-  stack_set(count_of(f.base + 1), &undefined_scalar);
-  return count_of(f.base + 1);
+  stack_set(f.base + 1, &undefined_scalar);
+  return f.base + 1;
 }
 
 Count exit_list(EvalFrame& f) { return f.top; }
@@ -1138,12 +1140,12 @@ Count evaluate(ExprNode* node, Context context, Count base) {
   f.op = node_op(node);
   if (static_cast<std::uint16_t>(f.op) >= static_cast<std::uint16_t>(Op::COUNT_)) f.op = Op::COUNT_;
   Count n = node_count(node);
-  stack_reserve(count_of(std::int32_t{base} + n));
+  stack_reserve(base + n);
   f.marks[0] = base;
   for (Count i = 1; i <= n; ++i) {
     evaluate_slot(f, node_arg(node, i));
     if (i <= 7) f.marks[i] = f.top;
   }
-  for (Count i = count_of(n + 1); i <= 7; ++i) f.marks[i] = f.top;
+  for (Count i = n + 1; i <= 7; ++i) f.marks[i] = f.top;
   return compute(f);
 }

@@ -16,7 +16,7 @@
 // print writes with $, and $\ (the handle layer never reads the stack or a
 // node).
 //
-// Lengths and offsets of the block transfers are 16-bit counts; a negative
+// Lengths and offsets of the block transfers are counts of the mode; a negative
 // one, or an offset outside the data, is refused with EINVAL before any
 // byte moves, and the gap a read offset leaves past the old end is zero
 // filled.

@@ -169,13 +169,7 @@ ScalarValue* released_element(ScalarValue* s) {
 
 // The value of a hash key in a table's memory, without asking a DBM file.
 ScalarValue* memory_value(HashTable* t, std::string_view key) {
-  if (!t || !t->buckets) return nullptr;
-  StrLen length = static_cast<StrLen>(key.size());
-  std::int16_t h = hash_compute(t, key.data(), length);
-  for (HashEntry* e = t->buckets[h & t->max]; e; e = e->next)
-    if (e->hash == h && e->key_length == length && (length == 0 || std::memcmp(e->key, key.data(), length) == 0))
-      return e->value;
-  return nullptr;
+  return hash_fetch_memory(t, key.data(), static_cast<StrLen>(key.size()));
 }
 
 // Evaluates argument slot i now, in scalar context above `top`. A slot of a

@@ -9,9 +9,10 @@
 // leaves through one of the evaluator's exits. Integers keep the 16-bit
 // system's widths: moduli, shifts and bit operations work on the 32-bit
 // conversion (double_to_u32) and give unsigned results; counts and positions
-// use the 16-bit conversion (arith_count16). Division and modulus test the
-// divisor before operating and the modulus works on unsigned values, so no
-// arithmetic can raise a hardware fault. A failing operator leaves its target
+// use the mode's count conversion (double_to_count: 16 bits in the default
+// mode, 32 in wide mode), worked in 64 bits where `$[` moves them. Division
+// and modulus test the divisor before operating and the modulus works on
+// unsigned values, so no arithmetic can raise a hardware fault. A failing operator leaves its target
 // untouched. Numbers become text only through format_number.
 //
 // Stack entries are read by index; no routine keeps an address of the

@@ -218,7 +218,7 @@ Count do_split(EvalFrame& f) {
   const char* orig = text.data() ? text.data() : kEmpty;
   const char* s = orig;
   const char* end = orig + text.size();
-  std::int32_t maxiters = static_cast<std::int32_t>(text.size()) + 10;
+  std::int64_t maxiters = static_cast<std::int64_t>(text.size()) + 10;
 
   Fields out;
   out.sp = f.base;
@@ -240,7 +240,7 @@ Count do_split(EvalFrame& f) {
   if (op->flags & pattern_flag::kSkipWhite) {
     while (s < end && is_space(*s)) ++s;
   }
-  std::int32_t limit = given ? given : maxiters + 2;
+  std::int64_t limit = given ? given : maxiters + 2;
   ScalarValue* constant = op->constant;
   std::uint32_t clen = constant ? scalar_length(constant) : 0;
 
@@ -283,14 +283,14 @@ Count do_split(EvalFrame& f) {
       s = m + 1;
     }
   } else if (constant && clen > 1) {
-    maxiters += static_cast<std::int32_t>(end - s) * r->group_count;
+    maxiters += static_cast<std::int64_t>(end - s) * r->group_count;
     const char* m;
     while (s < end && --limit && (m = fast_search(s, end, constant)) != nullptr) {
       out.store(s, static_cast<std::uint32_t>(m - s));
       s = m + clen;
     }
   } else {
-    maxiters += static_cast<std::int32_t>(end - s) * r->group_count;
+    maxiters += static_cast<std::int64_t>(end - s) * r->group_count;
     while (s < end && --limit && pattern_exec(r, s, end, orig, 1, nullptr, true)) {
       if (r->copy_made && r->subject_begin != orig) {
         // the matcher worked on its own copy: go on in it

@@ -29,6 +29,7 @@
 //   studied and fast-search states.
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "exec/exec.h"
@@ -38,6 +39,8 @@
 #include "values/values.h"
 
 namespace {
+
+constexpr std::int32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 
 
 // Keeps the subject alive for the length of the operation: a replacement
@@ -69,16 +72,17 @@ struct RebuildBuffers {
 // file's own scalar and the bytes never lie inside it.
 void append(ScalarValue* out, const char* bytes, std::uint32_t n) {
   if (n == 0) return;
+  // 32 bits hold these sums: a length and n are both below 2^31
   const auto length = static_cast<std::uint32_t>(out->length);
-  std::uint64_t needed = std::uint64_t{length} + n + 1;
-  const auto capacity = static_cast<std::uint64_t>(out->capacity);
+  std::uint32_t needed = length + n + 1;
+  const auto capacity = static_cast<std::uint32_t>(out->capacity);
   if (needed > capacity) {
-    std::uint64_t want = capacity + capacity / 2;
+    std::uint32_t want = capacity + capacity / 2;
     if (want < needed) want = needed;
     // never ask for more than the largest buffer unless the text needs it
     // (the allocator then refuses it as too large)
     const std::uint64_t limit = g_width.allocation_limit;
-    if (want >= limit && needed < limit) want = limit - 1;
+    if (want >= limit && needed < limit) want = static_cast<std::uint32_t>(limit - 1);
     scalar_grow(out, want);
   }
   std::memcpy(out->buffer + length, bytes, n);
@@ -244,7 +248,8 @@ Count do_subst(EvalFrame& f) {
     }
     take_constant(&c, value, subject);
   }
-  const std::int32_t maxiters = length + 10;
+  // (saturated: a subject of nearly 2^31 bytes must not wrap it)
+  const std::int32_t maxiters = length > kMaxCount - 10 ? kMaxCount : length + 10;
 
   RegexProgram* r = p->regex;
   if (!r) return finish(f, 0);

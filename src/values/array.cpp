@@ -15,9 +15,10 @@
 // every slot above fill is owned (borrowed <= fill + 1), and a borrowed run
 // never ends in a null slot (the mark sinks over nulls).
 //
-// Block sizes are counted at four bytes a slot against the 65,536-byte limit
-// by the slot allocators, so a huge index ends the program with the
-// allocator's message instead of wrapping a 16-bit max.
+// Block sizes are counted at four bytes a slot against the mode's allocation
+// limit (65,536 bytes in the default mode) by the slot allocators, so a huge
+// index ends the program with the allocator's message instead of wrapping
+// the mode's max.
 #include <cstring>
 
 #include "values/values.h"
@@ -91,7 +92,7 @@ void grow(ArrayValue* a, Count index) {
     a->max = static_cast<Count>(new_max);
     return;
   }
-  // resize; the allocator refuses any block that a 16-bit max cannot index
+  // resize; the allocator refuses any block that the mode's max cannot index
   auto* block = static_cast<ScalarValue**>(mem_realloc_slots(a->base, static_cast<std::uint32_t>(new_max) + 1));
   std::memset(block + a->max + 1, 0, static_cast<std::size_t>(new_max - a->max) * sizeof(ScalarValue*));
   a->items = a->base = block;
@@ -201,15 +202,15 @@ void array_unshift(ArrayValue* a, Count n) {
     a->items -= n;
     for (Count i = 0; i < n; ++i) a->items[i] = nullptr;
   } else {
-    std::int32_t top = std::int32_t{old_fill} + n;
-    if (top > 32767) {
-      // no index reaches that far: the block it would take is refused and
-      // the program ends
-      mem_free(mem_alloc_slots(static_cast<std::uint32_t>(top) + 1));
+    std::int64_t top = std::int64_t{old_fill} + n;
+    if (top > g_width.count_max) {
+      // no index of the mode reaches that far: the block it would take is
+      // refused and the program ends
+      mem_free(mem_alloc_slots(static_cast<std::uint64_t>(top) + 1));
       return;
     }
-    array_store(a, static_cast<Count>(top), nullptr);
-    a->fill = static_cast<Count>(top);
+    array_store(a, count_of(top), nullptr);
+    a->fill = count_of(top);
     for (std::int32_t i = old_fill; i >= 0; --i) a->items[i + n] = a->items[i];
     for (Count i = 0; i < n; ++i) a->items[i] = nullptr;
   }

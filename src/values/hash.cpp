@@ -38,16 +38,56 @@ std::int32_t key_byte(const char* key, StrLen length, std::int32_t i) {
   return static_cast<std::int8_t>(static_cast<unsigned char>(key[i]));
 }
 
-Count bucket_of(const HashTable* t, std::int16_t hash) { return static_cast<Count>(hash & t->max); }
 
-bool same_key(const HashEntry* e, const char* key, StrLen length, std::int16_t hash) {
-  return e->hash == hash && e->key_length == length && (length == 0 || std::memcmp(e->key, key, length) == 0);
+// The check value of a key: FNV-1a over its bytes, folded to 16 bits.
+std::uint16_t key_check(const char* key, StrLen length) {
+  std::uint32_t x = 2166136261u;
+  for (StrLen i = 0; i < length; ++i) x = (x ^ static_cast<unsigned char>(key[i])) * 16777619u;
+  return static_cast<std::uint16_t>((x >> 16) ^ (x & 0xFFFFu));
 }
 
-HashEntry* find_entry(HashEntry* e, const char* key, StrLen length, std::int16_t hash) {
+// What a lookup compares: the key, its hash and, in a checked table, its
+// check value.
+struct Probe {
+  const char* key;
+  StrLen length;
+  std::int16_t hash;
+  bool checked;
+  std::uint16_t check;
+  Probe(const HashTable* t, const char* k, StrLen n, std::int16_t h)
+      : key(k), length(n), hash(h), checked(t->checked), check(t->checked ? key_check(k, n) : 0) {}
+};
+
+bool same_key(const HashEntry* e, const Probe& p) {
+  return e->hash == p.hash && (!p.checked || e->check == p.check) && e->key_length == p.length &&
+         (p.length == 0 || std::memcmp(e->key, p.key, static_cast<std::size_t>(p.length)) == 0);
+}
+
+HashEntry* find_entry(HashEntry* e, const Probe& p) {
   for (; e; e = e->next)
-    if (same_key(e, key, length, hash)) return e;
+    if (same_key(e, p)) return e;
   return nullptr;
+}
+
+// The bucket of a hash value: the value masked by max. Past the 65,536
+// buckets a 16-bit value can reach (wide mode only), the check value gives
+// the bits above it.
+Count bucket_of(const HashTable* t, std::int16_t hash, std::uint16_t check) {
+  if (t->max <= 0xFFFF) return static_cast<Count>(hash & t->max);
+  const std::uint32_t wide = (std::uint32_t{check} << 16) | static_cast<std::uint16_t>(hash);
+  return static_cast<Count>(wide & static_cast<std::uint32_t>(t->max));
+}
+Count bucket_of(const HashTable* t, const Probe& p) { return bucket_of(t, p.hash, p.check); }
+Count bucket_of(const HashTable* t, const HashEntry* e) { return bucket_of(t, e->hash, e->check); }
+
+// Past the default mode's 4,096 buckets the table keeps check values:
+// every entry gets its own now, and each new one as it comes.
+constexpr std::int32_t kUncheckedBuckets = 4096;
+
+void start_checking(HashTable* t) {
+  t->checked = true;
+  for (std::int32_t i = 0; i <= t->max; ++i)
+    for (HashEntry* e = t->buckets[i]; e; e = e->next) e->check = key_check(e->key, e->key_length);
 }
 
 char* copy_key(const char* key, StrLen length) {
@@ -70,16 +110,15 @@ void ensure_buckets(HashTable* t) {
   std::memset(t->buckets, 0, heads * sizeof(HashEntry*));
 }
 
-// Buckets a 16-bit hash value can reach: more would stay empty.
-constexpr std::int64_t kHashValues = 65536;
-
 // Doubles the bucket run. Each entry either stays in bucket i or moves to
 // i + old; moved entries are pushed on the head of their new chain. The
 // run stops growing where four bytes a bucket pass the mode's count range.
 void split(HashTable* t) {
   std::int32_t old_count = std::int32_t{t->max} + 1;
   std::int32_t new_count = 2 * old_count;
-  if (std::int64_t{new_count} * 4 > g_width.count_max || new_count > kHashValues) return;
+  if (std::int64_t{new_count} * 4 > g_width.count_max) return;
+  // the bits a bucket index takes beyond 16 come from the check values
+  if (!t->checked && new_count > kUncheckedBuckets) start_checking(t);
   t->buckets = static_cast<HashEntry**>(mem_realloc_slots(t->buckets, static_cast<std::uint32_t>(new_count)));
   std::memset(t->buckets + old_count, 0, static_cast<std::size_t>(old_count) * sizeof(HashEntry*));
   t->max = static_cast<Count>(new_count - 1);
@@ -88,7 +127,7 @@ void split(HashTable* t) {
     if (!t->buckets[i]) continue;  // not counted in fill, nothing to move
     HashEntry** link = &t->buckets[i];
     while (HashEntry* e = *link) {
-      if (bucket_of(t, e->hash) == i) {
+      if (bucket_of(t, e) == i) {
         link = &e->next;
         continue;
       }
@@ -190,48 +229,22 @@ HashTable* hash_new(int coefficient_count) {
   return t;
 }
 
-ScalarValue* hash_fetch(HashTable* t, const char* key, StrLen key_length, bool for_assignment) {
-  if (!t) return &undefined_scalar;
-  if (!t->buckets) {
-    if (!for_assignment) return &undefined_scalar;
-    ensure_buckets(t);
-  }
-  std::int16_t h = hash_compute(t, key, key_length);
-  if (HashEntry* e = find_entry(t->buckets[bucket_of(t, h)], key, key_length, h)) return e->value;
-  if (t->dbm) {
-    const char* value = nullptr;
-    StrLen value_length = 0;
-    if (dbm_fetch(t->dbm, key, key_length, &value, &value_length)) {
-      ScalarValue* s = scalar_new(0);
-      scalar_set_bytes(s, value, value_length);
-      hash_store(t, key, key_length, s, h);
-      return s;
-    }
-  }
-  if (!for_assignment) return &undefined_scalar;
-  ScalarValue* s = scalar_new(0);
-  hash_store(t, key, key_length, s, h);
-  return s;
-}
+namespace {
 
-bool hash_store(HashTable* t, const char* key, StrLen key_length, ScalarValue* value, std::int16_t hash) {
-  if (!t) return false;
-  if (hash == 0) hash = hash_compute(t, key, key_length);
-  ensure_buckets(t);
-  HashEntry** head = &t->buckets[bucket_of(t, hash)];
-  if (HashEntry* e = find_entry(*head, key, key_length, hash)) {
-    if (e->value != value) scalar_free(e->value);
-    e->value = value;
-    return true;
-  }
+// Puts a new entry for a key the table does not hold (the probe of the
+// lookup that found none) at the head of its chain; false (as hash_store
+// answers for a new key).
+bool insert_new(HashTable* t, const Probe& p, ScalarValue* value) {
+  HashEntry** head = &t->buckets[bucket_of(t, p)];
   HashEntry* old_head = *head;
   auto* e = static_cast<HashEntry*>(mem_alloc(sizeof(HashEntry)));
   *e = HashEntry{};
   e->next = old_head;
-  e->key = copy_key(key, key_length);
+  e->key = copy_key(p.key, p.length);
   e->value = value;
-  e->hash = hash;
-  e->key_length = key_length;
+  e->hash = p.hash;
+  e->check = p.check;
+  e->key_length = p.length;
   *head = e;
   if (!old_head) {
     t->fill = static_cast<Count>(t->fill + 1);
@@ -252,19 +265,68 @@ bool hash_store(HashTable* t, const char* key, StrLen key_length, ScalarValue* v
   return false;
 }
 
+}  // namespace
+
+ScalarValue* hash_fetch(HashTable* t, const char* key, StrLen key_length, bool for_assignment) {
+  if (!t) return &undefined_scalar;
+  if (!t->buckets) {
+    if (!for_assignment) return &undefined_scalar;
+    ensure_buckets(t);
+  }
+  const Probe probe(t, key, key_length, hash_compute(t, key, key_length));
+  if (HashEntry* e = find_entry(t->buckets[bucket_of(t, probe)], probe)) return e->value;
+  if (t->dbm) {
+    const char* value = nullptr;
+    StrLen value_length = 0;
+    if (dbm_fetch(t->dbm, key, key_length, &value, &value_length)) {
+      ScalarValue* s = scalar_new(0);
+      scalar_set_bytes(s, value, value_length);
+      insert_new(t, probe, s);
+      return s;
+    }
+  }
+  if (!for_assignment) return &undefined_scalar;
+  // the key was looked for just now: the new entry goes in without a
+  // second walk of its chain
+  ScalarValue* s = scalar_new(0);
+  insert_new(t, probe, s);
+  return s;
+}
+
+ScalarValue* hash_fetch_memory(HashTable* t, const char* key, StrLen key_length) {
+  if (!t || !t->buckets) return nullptr;
+  const Probe probe(t, key, key_length, hash_compute(t, key, key_length));
+  HashEntry* e = find_entry(t->buckets[bucket_of(t, probe)], probe);
+  return e ? e->value : nullptr;
+}
+
+bool hash_store(HashTable* t, const char* key, StrLen key_length, ScalarValue* value, std::int16_t hash) {
+  if (!t) return false;
+  if (hash == 0) hash = hash_compute(t, key, key_length);
+  ensure_buckets(t);
+  const Probe probe(t, key, key_length, hash);
+  if (HashEntry* e = find_entry(t->buckets[bucket_of(t, probe)], probe)) {
+    if (e->value != value) scalar_free(e->value);
+    e->value = value;
+    return true;
+  }
+  return insert_new(t, probe, value);
+}
+
 ScalarValue* hash_delete(HashTable* t, const char* key, StrLen key_length) {
   if (!t || !t->buckets) return nullptr;
-  std::int16_t h = hash_compute(t, key, key_length);
-  HashEntry** link = &t->buckets[bucket_of(t, h)];
+  const Probe probe(t, key, key_length, hash_compute(t, key, key_length));
+  const Count bucket = bucket_of(t, probe);
+  HashEntry** link = &t->buckets[bucket];
   ScalarValue* copy = nullptr;
   for (; *link; link = &(*link)->next) {
     HashEntry* e = *link;
-    if (!same_key(e, key, key_length, h)) continue;
+    if (!same_key(e, probe)) continue;
     *link = e->next;
     iterator_forget(t, e);
     copy = scalar_mortal(e->value);
     free_entry(e);
-    if (!t->buckets[bucket_of(t, h)]) t->fill = static_cast<Count>(t->fill - 1);
+    if (!t->buckets[bucket]) t->fill = static_cast<Count>(t->fill - 1);
     break;
   }
   if (t->dbm) dbm_delete(t->dbm, key, key_length);

@@ -56,7 +56,8 @@ int group_of(std::string_view name) {
   for (char c : name) {
     if (!is_digit(c)) return -1;
     n = n * 10 + (c - '0');
-    if (n > 0x7fff) return 0x7fff;
+    // past every group number a program can have (at most 65,534)
+    if (n > 0xffff) return 0xffff;
   }
   return n;
 }

@@ -328,6 +328,10 @@ struct HashEntry {
   char* key = nullptr;
   ScalarValue* value = nullptr;
   std::int16_t hash = 0;
+  // A second hash of the key, kept only by a table past 4,096 buckets (wide
+  // mode), where many keys share each 16-bit hash value: it spares most key
+  // comparisons and never decides an entry's place.
+  std::uint16_t check = 0;
   StrLen key_length = 0;
 };
 
@@ -346,12 +350,16 @@ struct HashTable {
   char* package_name = nullptr;       // symbol tables: the package's name
   DbmFile* dbm = nullptr;
   std::uint8_t coefficient_count = 0;
+  bool checked = false;  // the entries carry their check values
 };
 
 HashTable* hash_new(int coefficient_count);
 ScalarValue* hash_fetch(HashTable* t, const char* key, StrLen key_length, bool for_assignment);
 bool hash_store(HashTable* t, const char* key, StrLen key_length, ScalarValue* value, std::int16_t hash);
 ScalarValue* hash_delete(HashTable* t, const char* key, StrLen key_length);
+// The value the table holds in memory for the key (a DBM file is not
+// asked); null when it holds none.
+ScalarValue* hash_fetch_memory(HashTable* t, const char* key, StrLen key_length);
 void hash_clear(HashTable* t, bool clear_file);
 void hash_free(HashTable* t, bool clear_file);
 Count hash_iter_init(HashTable* t);
