@@ -53,13 +53,14 @@ MODIFIERS = {
     'stdout': ('noeol', 'escaped', 'regex'), 'stderr': ('noeol', 'escaped', 'regex'),
     'status': (), 'file-after': ('noeol', 'escaped'), 'absent-after': (),
     'program': (), 'oracle': (), 'keep-temp': (),
-    'stdout-to': (), 'signal': ('close-stdin',), 'mode': (),
+    'stdout-to': (), 'signal': ('close-stdin',), 'mode': (), 'timeout': (),
 }
 PARAM_COUNT = {'file': 1, 'copy': 1, 'dir': 1, 'chmod': 2, 'file-after': 1, 'absent-after': 1, 'program': 1,
-               'stdout-to': 1, 'signal': 1, 'mode': 1}
-EMPTY_KINDS = {'stdin-tty', 'dir', 'chmod', 'absent-after', 'program', 'keep-temp', 'stdout-to', 'signal', 'mode'}
+               'stdout-to': 1, 'signal': 1, 'mode': 1, 'timeout': 1}
+EMPTY_KINDS = {'stdin-tty', 'dir', 'chmod', 'absent-after', 'program', 'keep-temp', 'stdout-to', 'signal', 'mode',
+               'timeout'}
 ONCE_KINDS = {'args', 'stdin', 'stdin-tty', 'env', 'env-unset', 'stdout', 'stderr',
-              'status', 'program', 'oracle', 'keep-temp', 'stdout-to', 'signal', 'mode'}
+              'status', 'program', 'oracle', 'keep-temp', 'stdout-to', 'signal', 'mode', 'timeout'}
 # The width modes skua runs in: the default (the 16-bit limits) and wide
 # (SKUAWIDE=1). A case marked "--- mode NAME" runs in that mode only.
 MODES = ('default', 'wide')
@@ -102,6 +103,7 @@ class Case:
     signal: int = None         # the signal of "--- signal"
     close_stdin: bool = False
     mode: str = None           # "--- mode": the one width mode the case runs in
+    timeout: float = None      # "--- timeout": seconds this case may take (at least --timeout)
     seen: set = dataclasses.field(default_factory=set)
 
 
@@ -253,6 +255,13 @@ def add_section(case, header, line, content):
         if params[0] != b'closed' and not params[0].startswith((b'/', b'{SCRATCH}/')):
             raise ParseError(line, '"--- stdout-to" takes an absolute path or "closed"')
         case.stdout_to = params[0]
+    elif kind == 'timeout':
+        try:
+            case.timeout = float(params[0])
+        except ValueError:
+            raise ParseError(line, f'bad timeout {params[0]!r}')
+        if not case.timeout > 0:
+            raise ParseError(line, f'bad timeout {params[0]!r}')
     elif kind == 'mode':
         name = params[0].decode('latin-1')
         if name not in MODES:
@@ -566,6 +575,7 @@ def check_after(case, scratch, problems):
 
 def run_case(case, opts):
     """Run one case; returns the list of problems (empty when it passed)."""
+    timeout = max(opts.timeout, case.timeout or 0)
     scratch = os.fsencode(os.path.realpath(tempfile.mkdtemp(prefix='skua-case-')))
     tmp = os.path.join(scratch, b'tmp')
     places = {b'{SKUA}': opts.skua, b'{SKUADIR}': os.path.dirname(opts.skua),
@@ -603,15 +613,15 @@ def run_case(case, opts):
             print(f'  {case.name}: {command}')
 
         if opts.check_oracles:
-            result = run_child(argv, scratch, env, case.stdin, case.tty, opts.timeout)
+            result = run_child(argv, scratch, env, case.stdin, case.tty, timeout)
         else:
             stdout_to = substitute(case.stdout_to, places) if case.stdout_to else None
-            result = run_child(argv, scratch, env, case.stdin, case.tty, opts.timeout,
+            result = run_child(argv, scratch, env, case.stdin, case.tty, timeout,
                                stdout_to, case.signal, case.close_stdin)
         if result.error:
             problems.append(result.error)
         elif result.timed_out:
-            problems.append(f'{result.timed_out} (after {opts.timeout:g} s)')
+            problems.append(f'{result.timed_out} (after {timeout:g} s)')
         elif opts.check_oracles:
             check_output('oracle stdout', case.stdout, result.stdout, places, problems)
         else:
@@ -683,7 +693,7 @@ def main():
                 continue
             if opts.check_oracles and case.oracle is None and case.error is None:
                 continue
-            if case.mode is not None and case.mode != opts.mode and case.error is None:
+            if case.mode is not None and case.mode != opts.mode and not opts.check_oracles and case.error is None:
                 continue
             where = f'{case.path}:{case.line}'
             problems = [f'parse error: {case.error}'] if case.error else run_case(case, opts)

@@ -273,7 +273,18 @@ Count do_line_input(EvalFrame& f, const ExprArg& a) {
     emit_warning("Read on closed filehandle <%s>", name.c_str());
   }
 
-  ScalarValue* destination = list ? scalar_new(0) : f.target;
+  // In list context every record is read into one scratch scalar and
+  // copied out at its own size, so a long list costs one allocation a
+  // record, not a buffer grown and trimmed for each.
+  struct Scratch {
+    ScalarValue* value = nullptr;
+    Scratch() = default;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() { scalar_free(value); }
+  } scratch;
+  if (list) scratch.value = scalar_new(kLineRoom);
+  ScalarValue* destination = list ? scratch.value : f.target;
   if (!destination || scalar_is_shared(destination)) destination = node_result(f.node);
   bool had_room = destination->capacity != 0;
   if (!had_room) scalar_grow(destination, kLineRoom);
@@ -296,10 +307,7 @@ Count do_line_input(EvalFrame& f, const ExprArg& a) {
       }
     }
     if (!got) {
-      if (list) {
-        scalar_make_mortal(destination);
-        return f.top;
-      }
+      if (list) return f.top;
       return stack_push(f.top, &undefined_scalar);
     }
     io->lines += 1;
@@ -308,10 +316,9 @@ Count do_line_input(EvalFrame& f, const ExprArg& a) {
         trim_capacity(destination, destination->length < 60 ? kLineRoom : destination->length + 40u);
       return stack_push(f.top, destination);
     }
-    if (destination->capacity > destination->length + 20) trim_capacity(destination, destination->length + 1u);
-    scalar_make_mortal(destination);
-    f.top = stack_push(f.top, destination);
-    destination = scalar_new(kLineRoom);
+    ScalarValue* record = scalar_new(0);
+    scalar_set_bytes(record, destination->buffer, static_cast<std::uint32_t>(destination->length));
+    f.top = stack_push(f.top, scalar_make_mortal(record));
   }
 }
 

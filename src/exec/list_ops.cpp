@@ -284,6 +284,7 @@ void assign_hash(Symbol* s, bool local, std::int32_t first, std::int32_t last, b
 // recorded. Setting an id succeeds only where it asks for the id the
 // process has.
 void apply_identity_changes(int delay) {
+  if (!(delay & (list_delay::kUserIds | list_delay::kGroupIds))) return;
   PlatformIds ids = plat_ids();
   if (delay & list_delay::kUserIds) {
     if (g_magic.uid != g_magic.euid || g_magic.uid != ids.uid || g_magic.euid != ids.euid)

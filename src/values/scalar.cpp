@@ -66,17 +66,26 @@ void set_string_only(ScalarValue* s) {
   s->number_valid = 0;
 }
 
+// The temporaries' room grows in steps of 128 slots, by half again once it
+// is large, so a statement that makes a million temporaries does not copy
+// the run at every step. Near the allocation limit the steps are 128 slots
+// again, so the size the limit refuses is the one 128-slot steps meet.
+constexpr std::int32_t kTemporariesStep = 128;
+
+[[gnu::noinline]] void temporaries_grow(ValuesState& v) {
+  std::uint64_t slots = static_cast<std::uint64_t>(v.temporaries_room) + kTemporariesStep;
+  std::uint64_t half_again = static_cast<std::uint64_t>(v.temporaries_room) * 3 / 2;
+  half_again -= half_again % kTemporariesStep;
+  if (half_again > slots && half_again * kSlotBytes < g_width.allocation_limit) slots = half_again;
+  v.temporaries = static_cast<ScalarValue**>(v.temporaries ? mem_realloc_slots(v.temporaries, slots)
+                                                           : mem_alloc_slots(slots));
+  v.temporaries_room = static_cast<std::int32_t>(slots);
+}
+
 void temporaries_push(ScalarValue* s) {
   ValuesState& v = g_values;
   ++v.temporaries_top;
-  if (v.temporaries_top > v.temporaries_max) {
-    v.temporaries_max = v.temporaries_top;
-    if (v.temporaries_max % 128 == 0) {
-      std::uint32_t slots = static_cast<std::uint32_t>(v.temporaries_max) + 128;
-      v.temporaries = static_cast<ScalarValue**>(
-          v.temporaries ? mem_realloc_slots(v.temporaries, slots) : mem_alloc_slots(slots));
-    }
-  }
+  if (v.temporaries_top >= v.temporaries_room) temporaries_grow(v);
   v.temporaries[v.temporaries_top] = s;
 }
 
@@ -499,6 +508,19 @@ int scalar_compare(ScalarValue* a, ScalarValue* b) {
   return x.size() < y.size() ? -1 : 1;
 }
 
+namespace {
+
+// A record that goes on past the buffered bytes grows its scalar by half
+// again at least, so a long record (a slurped file) is not copied again at
+// every refill; never past the largest buffer the mode allows.
+void grow_for_record(ScalarValue* s, std::uint64_t want) {
+  const std::uint64_t half_again = capacity_of(s) + capacity_of(s) / 2;
+  if (want < half_again) want = half_again;
+  scalar_grow(s, want > largest_capacity() ? largest_capacity() : want);
+}
+
+}  // namespace
+
 char* scalar_read_line(ScalarValue* s, IoStream* f, std::uint32_t a) {
   if (s == &undefined_scalar || !f) return nullptr;
   set_string_only(s);
@@ -517,7 +539,7 @@ char* scalar_read_line(ScalarValue* s, IoStream* f, std::uint32_t a) {
       if (want > capacity_of(s)) {
         std::uint64_t need = std::uint64_t{length} + 2;
         if (need >= g_width.allocation_limit) scalar_grow(s, need);
-        scalar_grow(s, want > largest_capacity() ? largest_capacity() : want);
+        grow_for_record(s, want);
       }
       s->buffer[length++] = static_cast<char>(byte);
       if (byte == last && (sep_length <= 1 || (length >= sep_length &&
@@ -533,8 +555,7 @@ char* scalar_read_line(ScalarValue* s, IoStream* f, std::uint32_t a) {
     std::uint64_t need = std::uint64_t{length} + chunk + 1;
     if (need > capacity_of(s)) {
       if (need >= g_width.allocation_limit) scalar_grow(s, need);
-      std::uint64_t want = std::uint64_t{length} + static_cast<std::uint32_t>(available) + 2;
-      scalar_grow(s, want > largest_capacity() ? largest_capacity() : want);
+      grow_for_record(s, std::uint64_t{length} + static_cast<std::uint32_t>(available) + 2);
     }
     std::memcpy(s->buffer + length, from, chunk);
     length += chunk;

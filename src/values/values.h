@@ -181,7 +181,7 @@ struct ValuesState {
   ScalarValue* free_list = nullptr;
   ScalarValue** temporaries = nullptr;
   std::int32_t temporaries_top = -1;
-  std::int32_t temporaries_max = -1;
+  std::int32_t temporaries_room = 0;  // slots allocated at temporaries
   std::int32_t temporaries_base = -1;  // the executor frees above it
   // Record separator for line input, set by the $/ store.
   char* separator = nullptr;
