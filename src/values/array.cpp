@@ -71,7 +71,9 @@ ScalarValue* make_length_scalar(Symbol* owner) {
 
 // Makes room for slot `index` (index > max).
 void grow(ArrayValue* a, Count index) {
-  std::int32_t new_max;
+  // in 64 bits: near the top of wide mode's range the sum passes 2^31, and
+  // the allocator refuses the block
+  std::int64_t new_max;
   if (a->items != a->base) {
     // compact: slide the block down over the front room
     Count room = front_room(a);
@@ -80,23 +82,23 @@ void grow(ArrayValue* a, Count index) {
     a->items = a->base;
     a->max = static_cast<Count>(a->max + room);
     if (index <= a->max - 10) return;
-    new_max = std::int32_t{index} + a->max;
+    new_max = std::int64_t{index} + a->max;
   } else if (a->base) {
-    new_max = std::int32_t{index} + a->max / 5;
+    new_max = std::int64_t{index} + a->max / 5;
   } else {
     // first block
     new_max = index > 4 ? index : 4;
-    auto* block = static_cast<ScalarValue**>(mem_alloc_slots(static_cast<std::uint32_t>(new_max) + 1));
+    auto* block = static_cast<ScalarValue**>(mem_alloc_slots(static_cast<std::uint64_t>(new_max) + 1));
     std::memset(block, 0, (static_cast<std::size_t>(new_max) + 1) * sizeof(ScalarValue*));
     a->items = a->base = block;
-    a->max = static_cast<Count>(new_max);
+    a->max = count_of(new_max);
     return;
   }
   // resize; the allocator refuses any block that the mode's max cannot index
-  auto* block = static_cast<ScalarValue**>(mem_realloc_slots(a->base, static_cast<std::uint32_t>(new_max) + 1));
+  auto* block = static_cast<ScalarValue**>(mem_realloc_slots(a->base, static_cast<std::uint64_t>(new_max) + 1));
   std::memset(block + a->max + 1, 0, static_cast<std::size_t>(new_max - a->max) * sizeof(ScalarValue*));
   a->items = a->base = block;
-  a->max = static_cast<Count>(new_max);
+  a->max = count_of(new_max);
 }
 
 }  // namespace
