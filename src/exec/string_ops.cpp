@@ -24,8 +24,9 @@ void join_stack(ScalarValue* target, ScalarValue* separator, Count first, Count 
       std::string_view view = scalar_view(item);
       text.append(view.data(), view.size());
     }
-    // a text this long is refused when it is stored; stop growing it here
-    if (text.size() >= g_width.allocation_limit) break;
+    // a text this long is refused when it is stored: refuse it now, with
+    // the size it has, before it grows further
+    if (text.size() >= g_width.allocation_limit) scalar_grow(target, static_cast<std::uint64_t>(text.size()) + 1);
   }
   scalar_set_bytes(target, text.data(), static_cast<std::uint32_t>(text.size()));
   set_magic(target);

@@ -7,10 +7,12 @@
 // system's own: 16-bit wrapping arithmetic over signed key bytes, new entries
 // at the head of their chain, a doubling when the count of non-empty buckets
 // passes 80% of the buckets, moved entries arriving in reverse order, never
-// more than 4,096 buckets in the default mode. Wide mode keeps doubling up
-// to the 65,536 buckets that a 16-bit hash value can tell apart (so only a
-// large hash's order differs between the modes). Symbol tables keep 128
-// buckets for good.
+// more than 4,096 buckets in the default mode. Wide mode keeps doubling
+// (so only a large hash's order differs between the modes): past 4,096
+// buckets every entry carries a check value, a second hash of its key that
+// spares most key comparisons, and past the 65,536 buckets a 16-bit hash
+// value can tell apart the check value gives the bucket index its higher
+// bits. Symbol tables keep 128 buckets for good.
 //
 // The table owns its entries, their key copies and their values. The one
 // iterator survives the deletion of its current entry: it then resumes at
