@@ -33,8 +33,6 @@
 #include "platform/platform.h"
 #include "values/values.h"
 
-Count (*g_sort_run_sub)(SubroutineDef* sub, Symbol* name) = nullptr;
-
 namespace {
 
 using arg_bits::kDontEvaluate;
@@ -91,17 +89,6 @@ ScalarValue* temp_copy(ScalarValue* s) {
     scalar_copy(t, s);
   }
   return scalar_make_mortal(t);
-}
-
-// Gives up a reference taken with scalar_ref. When nobody else holds the
-// scalar any more it becomes a temporary, freed when the statement ends.
-void release_hold(ScalarValue* s) {
-  if (!s || scalar_is_shared(s)) return;
-  if (s->references > 0) {
-    --s->references;
-    return;
-  }
-  scalar_make_mortal(s);
 }
 
 // The scalars bound while script code runs, released on every way out.
@@ -525,9 +512,19 @@ Count do_unshift(EvalFrame& f) {
 }
 
 // ---------------------------------------------------------------------------
-// grep.
+// Values that script code sees as aliases: grep's `$_`, sort's `$a` and
+// `$b`, a subroutine's `@_`.
 
-namespace {
+// Gives up a reference taken with scalar_ref. When nobody else holds the
+// scalar any more it becomes a temporary, freed when the statement ends.
+void release_hold(ScalarValue* s) {
+  if (!s || scalar_is_shared(s)) return;
+  if (s->references > 0) {
+    --s->references;
+    return;
+  }
+  scalar_make_mortal(s);
+}
 
 // The literal constants a list expression can hand over as values.
 void collect_constants(const ExprArg& a, std::vector<const ScalarValue*>& out) {
@@ -550,6 +547,11 @@ bool is_listed(const std::vector<const ScalarValue*>& list, const ScalarValue* s
     if (c == s) return true;
   return false;
 }
+
+// ---------------------------------------------------------------------------
+// grep.
+
+namespace {
 
 // The test of a grep: slot 1's expression, made once into a sub-node that
 // the op evaluates itself.
@@ -682,23 +684,20 @@ struct SortLevel {
   ~SortLevel() { --g_sort.depth; }
 };
 
-// The comparator's answer: only the sign of the number counts, after
-// truncation toward zero.
-int answer_of(ScalarValue* v) {
-  double d = scalar_number(v);
-  if (d <= -1) return -1;
-  if (d >= 1) return 1;
-  return 0;
-}
+// The comparator's answer: its number truncated to an integer, of which
+// the low 16 bits count (65535 answers as -1 does, 65536 as 0).
+int answer_of(ScalarValue* v) { return arith_count16(scalar_number(v)); }
 
 // Sorts the run with a script comparator: a block (run in `package`) or a
-// subroutine's body, with `$a` and `$b` aliased to the two values.
-void sort_with_comparator(std::vector<ScalarValue*>& run, Command* block, SubroutineDef* sub, Symbol* name,
-                          HashTable* package) {
+// subroutine's body, with `$a` and `$b` aliased to the two values. A body
+// runs without a call of its own (no frame, `@_` stays the caller's), but
+// counts as active while the sort uses it.
+void sort_with_comparator(std::vector<ScalarValue*>& run, Command* block, SubroutineDef* sub, HashTable* package) {
   Holds holds;
   for (ScalarValue* v : run) holds.hold(v);
   SortLevel level;
   SaveScope scope;
+  SubroutineInUse in_use(sub);
   save_array_ptr(&g_exec.stack);
   g_exec.stack = level.stack;
   save_long(&g_values.temporaries_base);
@@ -710,14 +709,11 @@ void sort_with_comparator(std::vector<ScalarValue*>& run, Command* block, Subrou
   g_symbols.current_package = current;
   save_scalar_ptr(&a->scalar_slot);
   save_scalar_ptr(&b->scalar_slot);
+  Command* body = block ? block : sub->body;
   merge_sort(run, [&](ScalarValue* x, ScalarValue* y) {
     a->scalar_slot = x;
     b->scalar_slot = y;
-    if (block) {
-      cmd_exec(block, Context::Scalar, -1);
-    } else {
-      g_sort_run_sub(sub, name);
-    }
+    cmd_exec(body, Context::Scalar, -1);
     int answer = answer_of(value_at(0));
     scalar_free_temporaries(g_values.temporaries_base);
     return answer;
@@ -774,12 +770,10 @@ Count do_sort(EvalFrame& f) {
         text += "\" in sort";
         fatal_error_text(text);
       }
-      // the call layer runs subroutine bodies as comparators
-      if (!g_sort_run_sub) fatal_error("Unsupported operator %s", op_name(Op::SORT));
     }
     if (block || sub) {
       HashTable* package = block ? (g_parser.current ? g_parser.current->package : nullptr) : name->package_slot;
-      sort_with_comparator(run, block, sub, name, package);
+      sort_with_comparator(run, block, sub, package);
     } else {
       merge_sort(run, compare_bytes);
     }
@@ -996,19 +990,6 @@ ExprNode* container_child(EvalFrame& f, const char* message) {
   return a.payload.node;
 }
 
-// The symbol a subroutine call names: a bare word, or the string of a
-// variable, looked up and created.
-Symbol* called_symbol(ExprNode* call) {
-  if (node_count(call) < 1) return nullptr;
-  const ExprArg& a = node_arg(call, 1);
-  if (arg_kind(a) == ArgKind::WORD) return a.payload.symbol;
-  Symbol* variable = a.payload.symbol;
-  ScalarValue* v = variable ? symbol_value(variable) : nullptr;
-  if (!v) return nullptr;
-  std::string name(scalar_view(v));
-  return symbol_lookup(name.c_str(), lookup_flag::kCreate);
-}
-
 Symbol* child_symbol(ExprNode* child) { return node_count(child) >= 1 ? node_arg(child, 1).payload.symbol : nullptr; }
 
 }  // namespace
@@ -1035,7 +1016,7 @@ Count do_defined_container(EvalFrame& f) {
     }
     case Op::SUBR:
     case Op::DBSUBR: {
-      Symbol* s = called_symbol(child);
+      Symbol* s = call_symbol(child);
       yes = s && s->sub_slot;
       break;
     }
@@ -1077,15 +1058,10 @@ Count do_undef_container(EvalFrame& f) {
     }
     case Op::SUBR:
     case Op::DBSUBR: {
-      Symbol* s = called_symbol(child);
+      Symbol* s = call_symbol(child);
       if (SubroutineDef* sub = s ? s->sub_slot : nullptr) {
         s->sub_slot = nullptr;
-        // a running body is left to its last call, which frees it
-        if (sub->depth > 0) {
-          sub->detached = true;
-        } else {
-          subroutine_free(sub);
-        }
+        subroutine_release(sub);
       }
       break;
     }
