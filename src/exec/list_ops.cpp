@@ -20,7 +20,9 @@
 // List assignment copies every right-side value before it stores any of
 // them into an array or hash, so `@a = reverse @a` or `%h = (%h, 'k', 1)`
 // never read a value the clearing freed, whatever the common flag says.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -526,26 +528,52 @@ void release_hold(ScalarValue* s) {
   scalar_make_mortal(s);
 }
 
-// The literal constants a list expression can hand over as values.
+namespace {
+
+// A constant range (`1 .. 3`) is made once into a generated array that the
+// node yields from then on: its elements are constants too.
+bool is_constant_range(ExprNode* n) {
+  if (node_op(n) != Op::ARRAY || node_count(n) < 1 || arg_kind(node_arg(n, 1)) != ArgKind::STAB) return false;
+  Symbol* s = node_arg(n, 1).payload.symbol;
+  return s && s->array_slot && symbol_name(s).substr(0, 5) == "_GEN_";
+}
+
 void collect_constants(const ExprArg& a, std::vector<const ScalarValue*>& out) {
   switch (arg_kind(a)) {
     case ArgKind::SINGLE:
       out.push_back(a.payload.scalar);
       return;
     case ArgKind::EXPR:
-    case ArgKind::LEXPR:
-      if (ExprNode* n = a.payload.node)
-        for (int i = 1; i <= node_count(n); ++i) collect_constants(node_arg(n, i), out);
+    case ArgKind::LEXPR: {
+      ExprNode* n = a.payload.node;
+      if (!n) return;
+      if (is_constant_range(n)) {
+        ArrayValue* range = node_arg(n, 1).payload.symbol->array_slot;
+        for (std::int32_t i = 0; i <= range->fill; ++i) out.push_back(range->items[i]);
+        return;
+      }
+      for (int i = 1; i <= node_count(n); ++i) collect_constants(node_arg(n, i), out);
       return;
+    }
     default:
       return;
   }
 }
 
-bool is_listed(const std::vector<const ScalarValue*>& list, const ScalarValue* s) {
-  for (const ScalarValue* c : list)
-    if (c == s) return true;
-  return false;
+}  // namespace
+
+Constants::Constants(const ExprArg* list) {
+  if (list) collect_constants(*list, items);
+  std::sort(items.begin(), items.end(), std::less<const ScalarValue*>());
+}
+
+bool Constants::contains(const ScalarValue* s) const {
+  return std::binary_search(items.begin(), items.end(), s, std::less<const ScalarValue*>());
+}
+
+ScalarValue* aliasable(ScalarValue* v, const Constants& constants) {
+  if (scalar_is_shared(v) || constants.contains(v)) return scalar_mortal(v);
+  return v;
 }
 
 // ---------------------------------------------------------------------------
@@ -572,13 +600,12 @@ Count do_grep(EvalFrame& f) {
   std::int32_t m0 = f.marks[0], m1 = f.marks[1], m2 = f.marks[2];
   ExprNode* test = grep_test(f.node);
   Symbol* underscore = symbol_underscore();
-  std::vector<const ScalarValue*> constants;
-  if (node_count(f.node) >= 2) collect_constants(node_arg(f.node, 2), constants);
+  Constants constants(node_count(f.node) >= 2 ? &node_arg(f.node, 2) : nullptr);
   // the values $_ will alias; copies stand in for constants and holes
   Holds holds;
   for (std::int32_t j = m1 + 1; j <= m2; ++j) {
     ScalarValue* v = stack_get(count_of(j));
-    if (!v || scalar_is_shared(v) || is_listed(constants, v)) v = scalar_mortal(v ? v : &undefined_scalar);
+    v = v ? aliasable(v, constants) : scalar_mortal(&undefined_scalar);
     v->string_flags = static_cast<std::uint8_t>(v->string_flags & ~kTemporary);
     holds.hold(v);
   }
@@ -744,14 +771,13 @@ Count do_sort(EvalFrame& f) {
     if (!text.empty()) name = symbol_lookup(text.c_str(), lookup_flag::kCreate);
   }
   // a comparator sees the values as $a and $b: constants are copied first
-  std::vector<const ScalarValue*> constants;
   bool aliased = block || name;
-  if (aliased && node_count(f.node) >= 2) collect_constants(node_arg(f.node, 2), constants);
+  Constants constants(aliased && node_count(f.node) >= 2 ? &node_arg(f.node, 2) : nullptr);
   std::vector<ScalarValue*> run;
   for (std::int32_t j = m1 + 1; j <= m2; ++j) {
     ScalarValue* v = stack_get(count_of(j));
     if (!v) continue;
-    if (aliased && (scalar_is_shared(v) || is_listed(constants, v))) v = scalar_mortal(v);
+    if (aliased) v = aliasable(v, constants);
     if (!scalar_is_shared(v)) {
       scalar_string(v);
       v->string_flags = static_cast<std::uint8_t>(v->string_flags & ~kTemporary);

@@ -81,13 +81,19 @@ int chop_scalar(ScalarValue* removed, ScalarValue* s);
 // Values that script code sees as aliases (grep's `$_`, sort's `$a` and
 // `$b`, a subroutine's `@_`). A reference taken with scalar_ref is given
 // up with release_hold: when nobody else holds the scalar any more it
-// becomes a temporary, freed when the statement ends. The literal constants
-// a list expression can hand over as values are collected from its slot,
-// so that an alias of one can be replaced by a copy (a program's constants
-// never change).
+// becomes a temporary, freed when the statement ends.
 void release_hold(ScalarValue* s);
-void collect_constants(const ExprArg& a, std::vector<const ScalarValue*>& out);
-bool is_listed(const std::vector<const ScalarValue*>& list, const ScalarValue* s);
+// The literal constants a list expression (an argument slot) can hand over
+// as values: its constants, and the elements of a constant range, which is
+// made once into an array the node yields from then on. A program's
+// constants never change through an alias: `aliasable` gives the value
+// itself, or a temporary copy standing in for a constant or a shared one.
+struct Constants {
+  std::vector<const ScalarValue*> items;  // sorted
+  explicit Constants(const ExprArg* list);
+  bool contains(const ScalarValue* s) const;
+};
+ScalarValue* aliasable(ScalarValue* v, const Constants& constants);
 
 // ---------------------------------------------------------------------------
 // --- subroutine calls (sub_call.cpp)

@@ -128,11 +128,9 @@ Count call_subroutine(SubroutineDef* sub, Symbol* symbol, bool debugging, Contex
     top = count_of(sub->builtin(sub->builtin_index, m1, has_args ? items : 0));
   } else {
     if (has_args) {
-      std::vector<const ScalarValue*> constants;
-      if (arguments) collect_constants(*arguments, constants);
+      Constants constants(arguments);
       for (std::int32_t j = m1 + 1; j <= m2; ++j) {
-        ScalarValue* v = stack_get(count_of(j));
-        if (v && (scalar_is_shared(v) || is_listed(constants, v))) stack_set(count_of(j), scalar_mortal(v));
+        if (ScalarValue* v = stack_get(count_of(j))) stack_set(count_of(j), aliasable(v, constants));
       }
       Symbol* underscore = argument_symbol();
       frame->has_args = true;
