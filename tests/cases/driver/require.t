@@ -248,3 +248,19 @@ SKUALIB=lib:more
 -I inc -e 'print join(",", @INC), "\n";'
 --- stdout
 inc,lib,more,/usr/local/lib/skua,.
+=== inc_names_the_file_of_the_loading_statement
+# a file required from a loaded file, or from an eval string, records the
+# file of the statement that loaded it
+--- file x.qz
+require "y.qz";
+1;
+--- file y.qz
+1;
+--- file s.qz
+require "x.qz"; print "$INC{'x.qz'} $INC{'y.qz'}\n";
+eval q{require "./y.qz"}; print $INC{"./y.qz"}, "\n";
+--- args
+s.qz
+--- stdout
+s.qz x.qz
+(eval)
