@@ -336,18 +336,22 @@ void symbol_glob_store(Symbol* target, ScalarValue* value) {
     symbol_io(source);
   }
   if (source) {
-    // The glob becomes the same objects as the source: copy its slots.
+    // The glob becomes the same objects as the source: copy its slots. No
+    // count says how many symbols hold them, so from now on neither
+    // symbol's objects are ever released (its old ones stay alive too).
     if (source != target) {
       ScalarValue* holder = target->holder;
+      source->symbol_flags |= symbol_flag::kSharedSlots;
       *target = *source;
       target->holder = holder;
     }
   } else {
     // A fresh empty body. The old objects are released when the scope
     // ends, through a copy of the old slots of their own; without the save
-    // stack to schedule that, they stay alive (a leak, never a release
-    // under code that may still use them).
-    if (g_symbols.schedule_release) {
+    // stack to schedule that, or when another symbol may hold them, they
+    // stay alive (a leak, never a release under code that may still use
+    // them).
+    if (g_symbols.schedule_release && !(target->symbol_flags & symbol_flag::kSharedSlots)) {
       auto* old = static_cast<Symbol*>(mem_alloc(sizeof(Symbol)));
       *old = *target;
       old->holder = nullptr;

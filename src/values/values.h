@@ -333,6 +333,9 @@ struct FormatDef;
 
 namespace symbol_flag {
 constexpr std::uint8_t kMagicScalar = 0x01;
+// A glob assignment made this symbol and another hold the same objects:
+// neither may release them.
+constexpr std::uint8_t kSharedSlots = 0x02;
 }
 namespace lookup_flag {
 constexpr int kCreate = 0x01;
