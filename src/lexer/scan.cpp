@@ -904,7 +904,14 @@ std::int32_t scan_pattern(std::int32_t at, ExprNode** node) {
   if (delimiter != '\'' && pattern_has_variable(text)) {
     make_runtime(pattern, text);
   } else {
-    compile_fixed_match(pattern, text);
+    // a pattern the compiler refuses leaves nothing behind
+    try {
+      compile_fixed_match(pattern, text);
+    } catch (...) {
+      pattern_free(pattern);
+      scalar_free(text);
+      throw;
+    }
     scalar_free(text);
   }
   *node = build_match(Op::MATCH, default_target(), pattern);
@@ -939,6 +946,7 @@ std::int32_t scan_substitution(std::int32_t at, ExprNode** node) {
     p = scan_quoted(p - 1, QuoteForm::Replacement, &replacement);
   } catch (...) {
     if (!runtime) scalar_free(text);
+    pattern_free(pattern);
     throw;
   }
   if (!replacement.found) {
@@ -973,7 +981,13 @@ std::int32_t scan_substitution(std::int32_t at, ExprNode** node) {
   pattern->replacement = repl;
   if (pattern->flags & pattern_flag::kScanFirst) prepare_constant(pattern);
   if (!runtime) {
-    compile_pattern(pattern, text);
+    try {
+      compile_pattern(pattern, text);
+    } catch (...) {
+      pattern_free(pattern);
+      scalar_free(text);
+      throw;
+    }
     scan_choose_constant(pattern);
     scalar_free(text);
   }
