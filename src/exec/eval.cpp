@@ -320,8 +320,10 @@ Count first_value(EvalFrame& f) {
   return exit_normal(f);
 }
 
+// An assignment made of one slot (an lvalue operand turned into an
+// assignment, as a bare local(...) is) has an empty right side.
 Count assign_scalar(EvalFrame& f) {
-  ScalarValue* value = value_at(count_of(f.base + 2));
+  ScalarValue* value = node_count(f.node) >= 2 ? value_at(count_of(f.base + 2)) : &undefined_scalar;
   if (scalar_is_shared(f.target)) f.target = node_result(f.node);
   if (value != f.target) scalar_copy(f.target, value);
   set_magic(f.target);

@@ -1,4 +1,6 @@
-"scalar" without an operand has the undefined value. It used to read the
+An operand that is not there has the undefined value: "scalar" without
+one, and the assignment an incremented lvalue expression turns into
+("++(...)" of a non-variable has no right side). Both used to read the
 result-stack slot an earlier statement had filled, which could hold a
 temporary freed since (the result of an eval string).
 === bare_scalar_after_a_list_holding_an_eval_result
@@ -17,3 +19,9 @@ undefined
 -e '@a = (4, 5, 6); $n = scalar(@a); $e = scalar(()); print "$n [", defined($e) ? "defined" : "undefined", "]\n";'
 --- stdout
 3 [undefined]
+=== increment_of_an_incremented_array_after_an_eval_result
+--- args
+-e '(2, eval "1", 4); $x = +++@a++; print defined($x) ? "defined" : "undefined", "\n"; $_ = "q"; $z = ++($_); print "$z\n";'
+--- stdout
+undefined
+r
