@@ -317,6 +317,8 @@ enum class TreeOwner : std::uint8_t { Run, Cache, Caller, Debugger };
 
 }  // namespace
 
+void run_code_forget_cache() { cache_clear(); }
+
 void run_code_init() {
   g_diag.unwind_into_eval = unwind_into_eval;
   g_interp.eval_entry_push = eval_entry_push;
