@@ -284,6 +284,8 @@ Count eval_entry_push() { return loop_push(kEvalLabel, -1); }
 
 void eval_entry_pop(Count entry) { loop_pop_to(static_cast<Count>(entry - 1)); }
 
+void run_code_forget_cache() { cache_clear(); }
+
 Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_tree, Context context,
                const Count* marks) {
   const bool is_file = kind == Op::DOFILE || kind == Op::REQUIRE;

@@ -25,6 +25,7 @@ struct CommandPair {
 %code {
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "chars.h"
 #include "driver/driver.h"
@@ -185,6 +186,12 @@ ExprNode* bareword_node(char* word) {
 
 void set_marks(Op op, std::uint16_t marks) { op_set_marks(op, marks); }
 
+// A statement value on the parser's stack is the last (or only) statement of
+// a chain whose statements all know its first one.
+void free_statements(Command* c) {
+  if (c) stmt_list_free(c->head ? c->head : c);
+}
+
 // index() with a constant to look for gets that constant's fast-search
 // table now, once.
 ExprNode* prepare_index_constant(ExprNode* node) {
@@ -241,6 +248,14 @@ ExprNode* prepare_index_constant(ExprNode* node) {
 %type <text> label
 %type <node> optional_test comma_list list_expr comma_item scalar_expr term list_operator handle
 %type <node> array_name hash_name bareword
+
+// What error recovery pops or discards, and what is left on the stacks when
+// a compile fails, is freed: a failed compile leaves nothing behind.
+%destructor { mem_free($$); } <text>
+%destructor { tree_free($$); } <node>
+%destructor { free_statements($$); } <cmd>
+%destructor { free_statements($$.true_part); free_statements($$.alternative); } <pair>
+%destructor { format_free($$); } <format>
 
 %nonassoc LIST_OP
 %left ','
@@ -686,11 +701,48 @@ bareword
 
 %%
 
+namespace {
+
+// A compile that must end (a fatal error in the lexer, the tenth error):
+// the lexer reports the end of the text from then on, so that the parser
+// gives up through its own error path, which frees its stacks; then
+// parse_program raises what ended it.
+struct CompileStop {
+  std::exception_ptr error;  // what the lexer threw
+};
+CompileStop* g_stop = nullptr;
+
+// The value a token carries, when the parser will never see it.
+void release_token_value(int token) {
+  const TokenValue& v = g_lex.value;
+  switch (token) {
+    case BAREWORD: mem_free(v.text); break;
+    case FORMAT_LINES: format_free(v.format); break;
+    case SUBST_OP: case MATCH_OP: case LITERAL: case TRANS_OP: tree_free(v.node); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
 int skua_yylex() {
   g_previous_token_end_line = g_token_end_line;
-  int token = next_token();
+  int token = 0;
+  if (!g_parser.stopping) {
+    try {
+      token = next_token();
+    } catch (...) {
+      g_stop->error = std::current_exception();
+      g_parser.stopping = true;
+    }
+    if (g_parser.stopping && token != 0) {
+      release_token_value(token);
+      token = 0;
+    }
+  }
   g_token_end_line = lex_line();
   g_parser.lookahead = token;
+  if (token == 0) return 0;
   const TokenValue& v = g_lex.value;
   switch (token) {
     case BAREWORD: skua_yylval.text = v.text; break;
@@ -709,4 +761,43 @@ void skua_yyerror(const char* message) {
   syntax_error(std::strstr(message, "exhausted") ? "parser stack overflow" : "parse error");
 }
 
-int parse_program() { return skua_yyparse(); }
+int parse_program() {
+  // Parses nest (an interpolated expression is compiled from inside the
+  // lexer): each has its own stop.
+  CompileStop stop;
+  CompileStop* outer = g_stop;
+  const bool outer_stopping = g_parser.stopping;
+  Command* main_before = g_parser.main_root;
+  Command* eval_before = g_parser.eval_root;
+  g_stop = &stop;
+  g_parser.stopping = false;
+  ++g_parser.parse_depth;
+  struct PutBack {
+    CompileStop* outer;
+    ~PutBack() {
+      g_stop = outer;
+      --g_parser.parse_depth;
+    }
+  };
+  int status = 0;
+  bool stopped = false;
+  {
+    PutBack put_back{outer};
+    status = skua_yyparse();
+    stopped = g_parser.stopping;
+    g_parser.stopping = outer_stopping;
+  }
+  if (!stopped) return status;
+  // The text ended early: a program the parser accepted is only part of it.
+  if (g_parser.main_root != main_before) {
+    stmt_list_free(g_parser.main_root);
+    g_parser.main_root = main_before;
+  }
+  if (g_parser.eval_root != eval_before) {
+    stmt_list_free(g_parser.eval_root);
+    g_parser.eval_root = eval_before;
+  }
+  if (stop.error) std::rethrow_exception(stop.error);
+  compile_stop_raise();
+  return 1;
+}
