@@ -283,15 +283,20 @@ Count short_circuit(EvalFrame& f, bool decided) {
 }
 
 // ITEM in scalar context and SCALAR: the first value, copied into the target.
+// A bare `scalar` has no operand: its value is undefined. (The slot above
+// the base belongs to no one then; it may still point at a temporary of an
+// earlier statement that is gone.)
 Count first_value(EvalFrame& f) {
-  ScalarValue* first = value_at(count_of(f.base + 1));
+  ScalarValue* first = node_count(f.node) > 0 ? value_at(count_of(f.base + 1)) : &undefined_scalar;
   if (first != f.target) scalar_copy(f.target, first);
   set_magic(f.target);
   return exit_normal(f);
 }
 
+// An assignment made of one slot (an lvalue operand turned into an
+// assignment, as a bare local(...) is) has an empty right side.
 Count assign_scalar(EvalFrame& f) {
-  ScalarValue* value = value_at(count_of(f.base + 2));
+  ScalarValue* value = node_count(f.node) >= 2 ? value_at(count_of(f.base + 2)) : &undefined_scalar;
   if (scalar_is_shared(f.target)) f.target = node_result(f.node);
   if (value != f.target) scalar_copy(f.target, value);
   set_magic(f.target);

@@ -211,3 +211,8 @@ ScalarValue* interpolate(ScalarValue* destination, ScalarValue* source, Count ba
 // Binds a chain of compiled format lines to the symbol's format slot,
 // freeing the format it had (the grammar's `format NAME =`).
 void format_define(Symbol* symbol, FormatLine* lines);
+// Frees a chain: each element's expression, values scalar, literal text and
+// the element itself (also what a failed compile leaves on the grammar's stack).
+void format_free(FormatLine* lines);
+// Frees a definition with its chain.
+void format_release(FormatDef* format);

@@ -228,6 +228,10 @@ struct ParserState {
   Command* main_root = nullptr;
   Command* eval_root = nullptr;
   int lookahead = 0;  // the parser's look-ahead token, for error positions
+  // parse_program calls under way, and whether the innermost must end: the
+  // lexer then reports the end of the text and errors go unreported.
+  int parse_depth = 0;
+  bool stopping = false;
 };
 extern ParserState g_parser;
 
@@ -236,8 +240,12 @@ extern ParserState g_parser;
 int parse_program();
 
 // Reports a compile error with its position and counts it; at ten errors
-// compilation stops. Returns normally otherwise.
+// compilation stops (during a parse once the parser has freed its stacks,
+// see compile_stop_raise). Returns normally otherwise.
 void syntax_error(const char* message);
+// The fatal error of the tenth compile error, raised once the parse it
+// stopped has ended.
+[[noreturn]] void compile_stop_raise();
 
 // Frees a statement list and everything its statements own: labels,
 // short-cut values, conditions and expressions, nested blocks, continue

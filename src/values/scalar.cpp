@@ -62,16 +62,19 @@ void set_string_only(ScalarValue* s) {
 
 void temporaries_push(ScalarValue* s) {
   ValuesState& v = g_values;
-  ++v.temporaries_top;
-  if (v.temporaries_top > v.temporaries_max) {
-    v.temporaries_max = v.temporaries_top;
-    if (v.temporaries_max % 128 == 0) {
-      std::uint32_t slots = static_cast<std::uint32_t>(v.temporaries_max) + 128;
+  const std::int32_t top = v.temporaries_top + 1;
+  // The block grows before the top moves: a growth refused as too large
+  // leaves the stack as it was for whoever catches the error.
+  if (top > v.temporaries_max) {
+    if (top % 128 == 0) {
+      std::uint32_t slots = static_cast<std::uint32_t>(top) + 128;
       v.temporaries = static_cast<ScalarValue**>(
           v.temporaries ? mem_realloc_slots(v.temporaries, slots) : mem_alloc_slots(slots));
     }
+    v.temporaries_max = top;
   }
-  v.temporaries[v.temporaries_top] = s;
+  v.temporaries[top] = s;
+  v.temporaries_top = top;
 }
 
 bool letters_then_digits(const char* p, StrLen n) {

@@ -344,7 +344,9 @@ void symbol_glob_store(Symbol* target, ScalarValue* value) {
     symbol_io(source);
   }
   if (source) {
-    // The glob becomes the same objects as the source: copy its slots.
+    // The glob becomes the same objects as the source: copy its slots. No
+    // count says how many symbols hold them, so from now on neither
+    // symbol's objects are ever released (its old ones stay alive too).
     if (source != target) {
       source->symbol_flags |= symbol_flag::kShared;
       ScalarValue* holder = target->holder;
