@@ -121,3 +121,14 @@ s.qz
 --- stdout
 x! y!
 x! y!
+=== comparators_and_bodies_without_the_last_semicolon
+# the last statement of a block may stand without its ";"
+--- file s.qz
+@x = sort { $b <=> $a } (3, 10, 2);
+sub by_length { length($a) <=> length($b) || $a cmp $b }
+@y = sort by_length ('ccc', 'b', 'aa', 'a');
+print "@x|@y\n";
+--- args
+s.qz
+--- stdout
+10 3 2|a b aa ccc

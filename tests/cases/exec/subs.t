@@ -368,3 +368,14 @@ print $@;
 -d s.qz
 --- stdout
 No DBsub routine at s.qz line 2.
+=== bodies_without_the_last_semicolon
+# the last statement of a block may stand without its ";"
+--- file s.qz
+sub twice { $_[0] * 2 }
+sub early { eval { return "from eval" }; "after" }
+sub pick { local($n) = @_; return "big" if $n > 9; "small" }
+print twice(4), " ", &early, " ", &pick(10), " ", &pick(1), "\n";
+--- args
+s.qz
+--- stdout
+8 from eval big small
