@@ -131,19 +131,6 @@ void restore_last_value(const Remembered& r) {
   g_exec.last_count = r.last_count;
 }
 
-// Loop control leaving the operation carries the value of an inner
-// statement out: it is copied before the tree holding it can be freed.
-void keep_last_value_alive() {
-  if (g_exec.last_value) {
-    if (!scalar_is_shared(g_exec.last_value)) g_exec.last_value = scalar_mortal(g_exec.last_value);
-    return;
-  }
-  for (std::int32_t i = std::int32_t{g_exec.last_base} + 1; i <= std::int32_t{g_exec.last_base} + g_exec.last_count; ++i) {
-    ScalarValue* v = stack_get(static_cast<Count>(i));
-    if (v && !scalar_is_shared(v)) stack_set(static_cast<Count>(i), scalar_mortal(v));
-  }
-}
-
 // The results above sp become temporary copies: they must outlive the
 // tree that computed them and the scopes restored below.
 void copy_results(Count sp, Count top) {
@@ -376,7 +363,7 @@ Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_
     if (!tree) tree = g_parser.eval_root;
     close_if_still_open(stream);
     compile_state_restore(outer);
-    keep_last_value_alive();
+    last_value_keep_alive();
     dispose_tree(true);
     g_parser.current = r.statement;
     leave(r, entry);

@@ -934,6 +934,17 @@ void loop_pop_to(Count entry) {
   if (g_exec.loop_top > entry) g_exec.loop_top = entry;
 }
 
+void last_value_keep_alive() {
+  if (g_exec.last_value) {
+    if (!scalar_is_shared(g_exec.last_value)) g_exec.last_value = scalar_mortal(g_exec.last_value);
+    return;
+  }
+  for (std::int32_t i = std::int32_t{g_exec.last_base} + 1; i <= std::int32_t{g_exec.last_base} + g_exec.last_count; ++i) {
+    ScalarValue* v = stack_get(count_of(i));
+    if (v && !scalar_is_shared(v)) stack_set(count_of(i), scalar_mortal(v));
+  }
+}
+
 void exec_init() {
   if (!g_exec.save_stack) save_stack_init();
   if (!g_exec.stack) {

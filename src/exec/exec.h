@@ -210,6 +210,12 @@ void loop_pop_to(Count entry);
 // The goto target (g_exec.goto_target) is a mem_alloc'ed text; cmd_exec
 // frees it when it finds the labelled statement.
 
+// Loop control leaving code that ran statements of its own inside an
+// expression (a subroutine call, eval, do FILE, require) carries the value
+// of an inner statement out in the last-statement registers: it is made a
+// temporary copy, so that it outlives the tree and the scopes that held it.
+void last_value_keep_alive();
+
 // ---------------------------------------------------------------------------
 // --- subroutine calls (sub_call.cpp)
 //

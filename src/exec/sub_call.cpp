@@ -75,17 +75,29 @@ void save_node_results(SubroutineDef* sub) {
   if (list && list->fill > 0) save_scalar_list(list->items, list->fill);
 }
 
-// On every way out of a call that does not reach its normal end: the
-// temporaries base and the save stack go back (which ends the frame).
+// What a call puts back. On its normal end the calling statement sees its
+// own last-statement value again (the body's statements recorded theirs,
+// which may live in a tree freed with the frame); on every other way out
+// the value that loop control carries is kept alive, and the temporaries
+// base and the save stack go back (which ends the frame).
 struct CallExit {
   Count level;
   std::int32_t temporaries_base;
+  ScalarValue* last_value = g_exec.last_value;
+  Count last_base = g_exec.last_base;
+  Count last_count = g_exec.last_count;
   bool done = false;
+  void restore_last_value() const {
+    g_exec.last_value = last_value;
+    g_exec.last_base = last_base;
+    g_exec.last_count = last_count;
+  }
   ~CallExit() {
     if (done) return;
     g_values.temporaries_base = temporaries_base;
     // already unwinding: a second error here has nowhere to go
     try {
+      last_value_keep_alive();
       if (save_level() > level) restorelist(level);
     } catch (...) {
     }
@@ -169,6 +181,7 @@ Count call_subroutine(SubroutineDef* sub, Symbol* symbol, bool debugging, Contex
     }
   }
   exit.done = true;
+  exit.restore_last_value();
   if (save_level() > exit.level) restorelist(exit.level);
   return top;
 }

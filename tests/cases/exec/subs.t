@@ -379,3 +379,20 @@ print twice(4), " ", &early, " ", &pick(10), " ", &pick(1), "\n";
 s.qz
 --- stdout
 8 from eval big small
+=== last_after_a_call_gives_the_loop_the_callers_value
+# `last` makes a loop's value the value of the statement before it; a call
+# in the same statement runs statements of its own, and the loop still gets
+# the caller's value. A `last` inside a routine leaves the caller's loop with
+# the routine's value, kept alive past the end of the call.
+--- file s.qz
+sub f { $t = "callee"; 1; }
+$r = do { foreach $i (1) { $q = 7; &f && last; } };
+sub g { $w = "inner"; last; }
+$s = do { foreach $i (1, 2) { $q = 8; &g; } };
+sub h { eval 'sub h { 2; }'; $w . "!"; last; }
+$u = do { foreach $i (1) { &h; } };
+print "$r $s $u\n";
+--- args
+s.qz
+--- stdout
+7 inner inner!
