@@ -132,3 +132,14 @@ print "@x|@y\n";
 s.qz
 --- stdout
 10 3 2|a b aa ccc
+=== a_routine_name_before_a_parenthesis_stays_the_comparator
+# after sort, `name(` is the comparison routine and its list, not a call
+--- file s.qz
+sub numerically { $a <=> $b; }
+@s = sort numerically(10, 9, 100);
+@t = sort(numerically (3, 20, 1));
+print "@s|@t\n";
+--- args
+s.qz
+--- stdout
+9 10 100|1 3 20
