@@ -900,6 +900,18 @@ Count compute(EvalFrame& f) {
       return do_rmdir(f);
     case Op::FILENO:
       return do_fileno(f);
+    case Op::OPENDIR:
+      return do_opendir(f);
+    case Op::READDIR:
+      return do_readdir(f);
+    case Op::TELLDIR:
+      return do_telldir(f);
+    case Op::SEEKDIR:
+      return do_seekdir(f);
+    case Op::REWINDDIR:
+      return do_rewinddir(f);
+    case Op::CLOSEDIR:
+      return do_closedir(f);
     case Op::BINMODE:
       return do_binmode(f);
     case Op::FCNTL:
@@ -938,12 +950,6 @@ Count compute(EvalFrame& f) {
     case Op::FTTTY:
     case Op::FTTEXT:
     case Op::FTBINARY:
-    case Op::OPENDIR:
-    case Op::READDIR:
-    case Op::TELLDIR:
-    case Op::SEEKDIR:
-    case Op::REWINDDIR:
-    case Op::CLOSEDIR:
     case Op::VEXA_INIT:
     case Op::VEXA_SEND:
     case Op::VEXA_RECV:

@@ -71,9 +71,8 @@ bool slot_is_word(const EvalFrame& f) {
   return node_count(f.node) >= 1 && arg_kind(node_arg(f.node, 1)) == ArgKind::WORD;
 }
 
-// Handle selection. `fallback` serves an op without slots; `null_word`
-// serves a WORD slot that holds no symbol (`eof()`, `close()`, `print`
-// without a handle).
+}  // namespace
+
 Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word) {
   if (node_count(f.node) == 0) return fallback;
   if (slot_is_word(f)) {
@@ -82,6 +81,8 @@ Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word) {
   }
   return symbol_named_by(frame_value(f, 1));
 }
+
+namespace {
 
 IoHandle* record_of(Symbol* s) { return s ? s->io_slot : nullptr; }
 

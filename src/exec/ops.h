@@ -227,6 +227,10 @@ Count do_line_input(EvalFrame& f, const ExprArg& a);
 // The op routines, called from evaluate's switch with the frame after the
 // argument slots; each returns the new top. The handle is the WORD symbol
 // of slot 1, or the symbol named by the first value, or the op's default.
+// The handle of the op: `fallback` serves an op without slots, `null_word`
+// a WORD slot that holds no symbol (`eof()`, `close()`, `print` without a
+// handle).
+Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word);
 Count do_select(EvalFrame& f);    // the old default output's full name; a slot selects anew
 Count do_print(EvalFrame& f);     // PRINT and PRINTF: 1 or 0
 // print (with $, and $\) or printf of the values at stack indices
@@ -240,6 +244,13 @@ Count do_tell(EvalFrame& f);
 Count do_seek(EvalFrame& f);
 Count do_getc(EvalFrame& f);      // default STDIN; getc(): the ARGV handle
 Count do_fileno(EvalFrame& f);
+// Directory handles (dir_ops.cpp).
+Count do_opendir(EvalFrame& f);
+Count do_readdir(EvalFrame& f);  // both contexts
+Count do_telldir(EvalFrame& f);
+Count do_seekdir(EvalFrame& f);
+Count do_rewinddir(EvalFrame& f);
+Count do_closedir(EvalFrame& f);
 Count do_binmode(EvalFrame& f);   // "1" for a handle with a stream, else undef
 Count do_control(EvalFrame& f);   // FCNTL (refused) and SYSIOCTL: undef, "0 but true" or the number
 // READ, SYSREAD and RECV: a negative length or offset is undef with EINVAL;

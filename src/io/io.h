@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "skua.h"
 
@@ -66,10 +68,12 @@ constexpr std::uint8_t kArgvStart = 0x02;      // at the start of that list
 constexpr std::uint8_t kFlushEachWrite = 0x04; // $|
 }  // namespace io_flag
 
+struct DirStream;
+
 struct IoHandle {
   IoStream* in_stream = nullptr;   // read from (and normally written to); null when closed
   IoStream* out_stream = nullptr;  // written to
-  void* dir_handle = nullptr;      // the directory being read
+  DirStream* dir_handle = nullptr; // the directory being read (or the names a glob found)
   std::int32_t lines = 0;          // $.
   std::int32_t page = 0;           // $%
   std::int32_t page_length = 60;   // $=
@@ -170,3 +174,23 @@ bool io_write(IoStream* f, const char* bytes, std::size_t n);
 // Replaces the name's text by its in-place backup name: the whole name
 // with the extension appended.
 void backup_name(ScalarValue* name, const char* extension);
+
+// ---------------------------------------------------------------------------
+// Directory streams: a snapshot of names taken when the stream is made and
+// handed out from memory. A position is an index into the names: 0 is the
+// first, the count is past the end.
+//
+// dir_open lists the directory whole, in the order the system gives the
+// names, case kept, "." and ".." included; null on failure, with the error
+// number of the failing open. dir_from_names makes a stream of given names
+// (the glob operator hands its expansion out this way).
+DirStream* dir_open(const char* path);
+DirStream* dir_from_names(std::vector<std::string> names);
+// The next name, advancing; null at the end.
+const std::string* dir_read(DirStream* d);
+std::size_t dir_tell(const DirStream* d);
+std::size_t dir_count(const DirStream* d);
+// A position outside 0 ... count is clamped into it.
+void dir_seek(DirStream* d, double position);
+void dir_rewind(DirStream* d);
+void dir_close(DirStream* d);

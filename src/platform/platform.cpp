@@ -1,6 +1,7 @@
 // platform/platform.cpp: the Linux answers behind platform.h.
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 PlatformState g_platform;
 void (*g_signal_safe_point)() = nullptr;
@@ -125,6 +127,33 @@ bool plat_exists(const char* path, struct stat* status) {
   bool found = ::stat(path, status) == 0;
   errno = saved;
   return found;
+}
+
+bool plat_list_directory(const char* path, bool with_kinds, std::vector<PlatDirEntry>* entries) {
+  entries->clear();
+  DIR* directory = ::opendir(path);
+  if (!directory) {
+    g_platform.error_number = errno;
+    return false;
+  }
+  int saved = errno;
+  int fd = ::dirfd(directory);
+  while (const dirent* entry = ::readdir(directory)) {
+    PlatDirEntry item;
+    item.name = entry->d_name;
+    if (with_kinds) {
+      if (entry->d_type == DT_REG) {
+        item.regular = true;
+      } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        struct stat status {};
+        item.regular = ::fstatat(fd, entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+      }
+    }
+    entries->push_back(std::move(item));
+  }
+  ::closedir(directory);
+  errno = saved;
+  return true;
 }
 
 bool plat_is_append(int fd) {

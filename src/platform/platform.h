@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct PlatformState {
   int error_number = 0;
@@ -59,6 +60,18 @@ int plat_ready(int fd, bool for_reading);
 // Replaces the interpreter with the program at `path` (no PATH search).
 // Returns only when that failed, with the error number set.
 int plat_exec(const char* path, char* const argv[]);
+
+// Directories, listed whole in one call (what find-first and find-next
+// give, entry by entry): every name in the order the system gives them,
+// "." and ".." included, with whether it is a regular file (a link counts
+// as what it points at). `with_kinds` false leaves `regular` false and
+// spares the status queries. A failure to open records the error number and
+// returns false; a failure while reading ends the list there.
+struct PlatDirEntry {
+  std::string name;
+  bool regular = false;
+};
+bool plat_list_directory(const char* path, bool with_kinds, std::vector<PlatDirEntry>* entries);
 
 // A standard descriptor (0, 1, 2) the process was started without is held
 // by /dev/null opened the other way round: using it fails with EBADF as a
