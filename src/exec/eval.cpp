@@ -176,9 +176,11 @@ void evaluate_slot(EvalFrame& f, const ExprArg& a) {
     case ArgKind::INDREAD:
       f.top = do_line_input(f, a);
       return;
-    case ArgKind::BACKTICK:
     case ArgKind::GLOB:
-      // command output and file-name expansion come with the command layer
+      f.top = do_glob_input(f, a);
+      return;
+    case ArgKind::BACKTICK:
+      // command output comes with the command layer
       unsupported_kind(static_cast<ArgKind>(code));
     case ArgKind::LEXPR:
       if (a.flags & arg_flag::kListOk) {

@@ -73,6 +73,15 @@ bool slot_is_word(const EvalFrame& f) {
 
 }  // namespace
 
+bool later_slot(const EvalFrame& f, const ExprArg& a) {
+  Count n = node_count(f.node);
+  if (n < 2) return false;
+  auto at = reinterpret_cast<std::uintptr_t>(&a);
+  auto second = reinterpret_cast<std::uintptr_t>(&node_arg(f.node, 2));
+  auto last = reinterpret_cast<std::uintptr_t>(&node_arg(f.node, n));
+  return at >= second && at <= last;
+}
+
 Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word) {
   if (node_count(f.node) == 0) return fallback;
   if (slot_is_word(f)) {
@@ -159,17 +168,6 @@ struct SeparatorGuard {
     g_values.separator_last = last;
   }
 };
-
-// Whether the slot is a later argument of its node (a copy made for a
-// short-circuit re-evaluation stands alone and counts as the first).
-bool later_slot(const EvalFrame& f, const ExprArg& a) {
-  Count n = node_count(f.node);
-  if (n < 2) return false;
-  auto at = reinterpret_cast<std::uintptr_t>(&a);
-  auto second = reinterpret_cast<std::uintptr_t>(&node_arg(f.node, 2));
-  auto last = reinterpret_cast<std::uintptr_t>(&node_arg(f.node, n));
-  return at >= second && at <= last;
-}
 
 // The ARGV handle without a file opens the next one of @ARGV. At the start
 // of the list the count starts over and an empty list reads "-" (standard

@@ -227,6 +227,15 @@ Count do_line_input(EvalFrame& f, const ExprArg& a);
 // The op routines, called from evaluate's switch with the frame after the
 // argument slots; each returns the new top. The handle is the WORD symbol
 // of slot 1, or the symbol named by the first value, or the op's default.
+// Whether the slot is a later argument of its node (a copy made for a
+// short-circuit re-evaluation stands alone and counts as the first).
+bool later_slot(const EvalFrame& f, const ExprArg& a);
+// The glob operator (<*.c>, a GLOB slot, dir_ops.cpp): the pattern is
+// interpolated and expanded on the first read; the names are handed out
+// one per read in scalar context (the undefined value after the last, and
+// the next read expands again) or all at once in list context (only in
+// the node's first slot).
+Count do_glob_input(EvalFrame& f, const ExprArg& a);
 // The handle of the op: `fallback` serves an op without slots, `null_word`
 // a WORD slot that holds no symbol (`eof()`, `close()`, `print` without a
 // handle).
