@@ -849,7 +849,6 @@ Count compute(EvalFrame& f) {
     case Op::PACK:
     case Op::UNPACK:
     case Op::VEC:
-    case Op::SYSCALL:
       unsupported(f);
 
     // subroutine calls
@@ -908,12 +907,9 @@ Count compute(EvalFrame& f) {
     case Op::FCNTL:
     case Op::SYSIOCTL:
       return do_control(f);
-    // formats, status, commands and the rest come later
-    case Op::WRITE:
     case Op::LSTAT:
     case Op::STAT:
-    case Op::SYSTEM:
-    case Op::EXEC:
+      return do_stat(f);
     case Op::FTRREAD:
     case Op::FTRWRITE:
     case Op::FTREXEC:
@@ -941,6 +937,11 @@ Count compute(EvalFrame& f) {
     case Op::FTTTY:
     case Op::FTTEXT:
     case Op::FTBINARY:
+      return do_file_test(f);
+    // formats, commands, directories and the device link come later
+    case Op::WRITE:
+    case Op::SYSTEM:
+    case Op::EXEC:
     case Op::OPENDIR:
     case Op::READDIR:
     case Op::TELLDIR:
@@ -1027,7 +1028,8 @@ Count compute(EvalFrame& f) {
     case Op::SGRENT:
     case Op::EGRENT:
     case Op::GETLOGIN:
-      unsupported(f);
+    case Op::SYSCALL:
+      return do_unavailable(f);
   }
   fatal_error("panic: evaluate");
 }

@@ -181,13 +181,28 @@ Count do_read(EvalFrame& f);
 // SYSWRITE and SEND: an offset outside the data or a negative length is
 // undef with EINVAL; at most the data past the offset is written.
 Count do_syswrite(EvalFrame& f);
-Count do_truncate(EvalFrame& f);  // a WORD handle, or a file name
 Count do_dbmopen(EvalFrame& f);
 Count do_dbmclose(EvalFrame& f);
 Count do_chdir(EvalFrame& f);     // empty or missing: $ENV{HOME}, then $ENV{LOGDIR}
+
+// ---------------------------------------------------------------------------
+// --- operators on files (file_ops.cpp)
+//
+// Every file test letter (FTxxx ops): yes, no, a number (-s, -M, -A, -C) or
+// undef when the status cannot be had; -l, -u, -g and -k never answer yes.
+Count do_file_test(EvalFrame& f);
+Count do_stat(EvalFrame& f);      // STAT and LSTAT
+Count do_truncate(EvalFrame& f);  // a WORD handle, or a file name
 // UNLINK, CHMOD and UTIME: the number of names processed without failure
-// (a directory is never unlinked; utime needs two times and a name).
+// (for root a directory is never unlinked; utime needs two times and a name).
 Count do_file_list(EvalFrame& f);
 Count do_rename(EvalFrame& f);
 Count do_mkdir(EvalFrame& f);
 Count do_rmdir(EvalFrame& f);     // no slot: $_
+
+// ---------------------------------------------------------------------------
+// --- functions the system does not offer (unavailable_ops.cpp)
+//
+// Each stops with its fixed message (a fatal error an eval catches), after
+// its operands were evaluated; readlink answers undef.
+Count do_unavailable(EvalFrame& f);
