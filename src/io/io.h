@@ -1,5 +1,5 @@
-// io/io.h: buffered streams over descriptors, and (later) the file handles
-// built on them.
+// io/io.h: buffered streams over descriptors, the file handles built on
+// them, and the file tests and stat with their shared status cache.
 //
 // An IoStream is the interpreter's own buffered stream: the line reader
 // copies records straight out of its read buffer, and every write goes
