@@ -87,13 +87,14 @@ int verdict(const unsigned char* bytes, std::int32_t n, bool binary) {
 }
 
 // -T/-B of a named file. Opening never waits (a named pipe without a
-// writer, a terminal): what cannot be read at once counts as no bytes. A
-// directory opens on Linux; its status answers before any read.
+// writer, a terminal): what cannot be read at once counts as no bytes,
+// and a terminal never becomes the controlling one. A directory opens on
+// Linux; its status answers before any read.
 int text_test_of_name(std::string_view name, bool binary) {
   remember_name(name, false);
   if (!file_name_usable(name)) return record(-1);
   std::string path(name);
-  int fd = plat_open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
+  int fd = plat_open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (fd < 0) return record(-1);
   if (record(plat_fstat(fd, &g_handles.status)) < 0) {
     plat_close(fd);
