@@ -58,10 +58,6 @@ ArrayValue* result_stack() {
   return g_exec.stack;
 }
 
-// Whether the innermost subroutine call was made in list context; no call
-// is active until the subroutine layer exists.
-bool call_wants_list() { return false; }
-
 // The string of a value (a key, a reset list), never without bytes to
 // point at.
 std::string_view string_of(ScalarValue* v) {
@@ -854,8 +850,9 @@ Count compute(EvalFrame& f) {
     // subroutine calls
     case Op::SUBR:
     case Op::DBSUBR:
+      return do_subr(f);
     case Op::CALLER:
-      unsupported(f);
+      return do_caller(f);
 
     // input/output and system operators
     case Op::SELECT:

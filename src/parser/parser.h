@@ -332,6 +332,11 @@ void analyse_condition(Command* c, int side, bool expression_statement);
 SubroutineDef* define_sub(char* name, Command* body);
 // Frees a definition: its statements, its to-save list and the record.
 void subroutine_free(SubroutineDef* sub);
+// A definition no symbol holds any more (redefined, undefined, its glob
+// cleared): freed now, or, while it runs, marked detached so that the end
+// of its last activation frees it. The values layer reaches it through
+// g_symbols.release_subroutine.
+void subroutine_release(SubroutineDef* sub);
 
 // A stable printable form of a statement list, for tests.
 std::string stmt_dump(Command* list);
