@@ -133,7 +133,10 @@ void free_temporaries_keeping(ScalarValue** keep, std::size_t n) {
   for (std::int32_t i = base + 1; n > 0 && i <= g_values.temporaries_top; ++i) {
     ScalarValue* t = g_values.temporaries[i];
     bool listed = n == 1 ? t == keep[0] : std::binary_search(keep, keep + n, t);
-    if (t && listed) kept.push_back(scalar_ref(t));
+    // A scalar that stands on the stack several times (a reference taken
+    // in each pass of a loop) is kept once: keeping every entry would let
+    // a one-statement loop grow the stack by one entry a pass.
+    if (t && listed && std::find(kept.begin(), kept.end(), t) == kept.end()) kept.push_back(scalar_ref(t));
   }
   scalar_free_temporaries(base);
   // the sweep took the references instead of the scalars
