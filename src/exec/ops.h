@@ -153,12 +153,11 @@ struct SubroutineInUse {
 // ---------------------------------------------------------------------------
 // --- scalar operators: arithmetic, shifts and bit operations, numeric and
 // string comparison, concatenation and repetition, substrings and searches,
-// conversions, the mathematical functions, time and sleep. Each is called
-// from evaluate's switch with the frame after the argument slots and
-// returns the new top. Integer work follows the 32-bit and 16-bit
-// conversions; DIVIDE and MODULO test the divisor before operating.
-// CRYPT, RAND and SRAND stop with "Unsupported operator %s" until the
-// password hash and the random-number generator are built.
+// conversions, password hashing, the mathematical functions, random
+// numbers, time and sleep. Each is called from evaluate's switch with the
+// frame after the argument slots and returns the new top. Integer work
+// follows the 32-bit and 16-bit conversions; DIVIDE and MODULO test the
+// divisor before operating.
 Count do_pow(EvalFrame& f);
 Count do_multiply(EvalFrame& f);
 Count do_divide(EvalFrame& f);    // "Illegal division by zero"
