@@ -111,6 +111,8 @@ Count do_opendir(EvalFrame& f) {
   ScalarValue* name_value = frame_value(f, 2);
   std::string name;
   if (scalar_defined(name_value)) name = std::string(scalar_view(name_value));
+  // a zero byte would end the name early and open another directory
+  if (!file_name_usable(name)) return fail(f);
   io->dir_handle = dir_open(name.c_str());
   if (!io->dir_handle) return fail(f);
   return exit_yes(f);

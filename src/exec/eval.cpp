@@ -847,7 +847,6 @@ Count compute(EvalFrame& f) {
     case Op::PACK:
     case Op::UNPACK:
     case Op::VEC:
-    case Op::SYSCALL:
       unsupported(f);
 
     // subroutine calls
@@ -919,12 +918,9 @@ Count compute(EvalFrame& f) {
     case Op::FCNTL:
     case Op::SYSIOCTL:
       return do_control(f);
-    // formats, status, commands and the rest come later
-    case Op::WRITE:
     case Op::LSTAT:
     case Op::STAT:
-    case Op::SYSTEM:
-    case Op::EXEC:
+      return do_stat(f);
     case Op::FTRREAD:
     case Op::FTRWRITE:
     case Op::FTREXEC:
@@ -952,6 +948,11 @@ Count compute(EvalFrame& f) {
     case Op::FTTTY:
     case Op::FTTEXT:
     case Op::FTBINARY:
+      return do_file_test(f);
+    // formats, commands and the device link come later
+    case Op::WRITE:
+    case Op::SYSTEM:
+    case Op::EXEC:
     case Op::VEXA_INIT:
     case Op::VEXA_SEND:
     case Op::VEXA_RECV:
@@ -1032,7 +1033,8 @@ Count compute(EvalFrame& f) {
     case Op::SGRENT:
     case Op::EGRENT:
     case Op::GETLOGIN:
-      unsupported(f);
+    case Op::SYSCALL:
+      return do_unavailable(f);
   }
   fatal_error("panic: evaluate");
 }

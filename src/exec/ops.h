@@ -153,12 +153,11 @@ struct SubroutineInUse {
 // ---------------------------------------------------------------------------
 // --- scalar operators: arithmetic, shifts and bit operations, numeric and
 // string comparison, concatenation and repetition, substrings and searches,
-// conversions, the mathematical functions, time and sleep. Each is called
-// from evaluate's switch with the frame after the argument slots and
-// returns the new top. Integer work follows the 32-bit and 16-bit
-// conversions; DIVIDE and MODULO test the divisor before operating.
-// CRYPT, RAND and SRAND stop with "Unsupported operator %s" until the
-// password hash and the random-number generator are built.
+// conversions, password hashing, the mathematical functions, random
+// numbers, time and sleep. Each is called from evaluate's switch with the
+// frame after the argument slots and returns the new top. Integer work
+// follows the 32-bit and 16-bit conversions; DIVIDE and MODULO test the
+// divisor before operating.
 Count do_pow(EvalFrame& f);
 Count do_multiply(EvalFrame& f);
 Count do_divide(EvalFrame& f);    // "Illegal division by zero"
@@ -268,13 +267,28 @@ Count do_read(EvalFrame& f);
 // SYSWRITE and SEND: an offset outside the data or a negative length is
 // undef with EINVAL; at most the data past the offset is written.
 Count do_syswrite(EvalFrame& f);
-Count do_truncate(EvalFrame& f);  // a WORD handle, or a file name
 Count do_dbmopen(EvalFrame& f);
 Count do_dbmclose(EvalFrame& f);
 Count do_chdir(EvalFrame& f);     // empty or missing: $ENV{HOME}, then $ENV{LOGDIR}
+
+// ---------------------------------------------------------------------------
+// --- operators on files (file_ops.cpp)
+//
+// Every file test letter (FTxxx ops): yes, no, a number (-s, -M, -A, -C) or
+// undef when the status cannot be had; -l, -u, -g and -k never answer yes.
+Count do_file_test(EvalFrame& f);
+Count do_stat(EvalFrame& f);      // STAT and LSTAT
+Count do_truncate(EvalFrame& f);  // a WORD handle, or a file name
 // UNLINK, CHMOD and UTIME: the number of names processed without failure
-// (a directory is never unlinked; utime needs two times and a name).
+// (for root a directory is never unlinked; utime needs two times and a name).
 Count do_file_list(EvalFrame& f);
 Count do_rename(EvalFrame& f);
 Count do_mkdir(EvalFrame& f);
 Count do_rmdir(EvalFrame& f);     // no slot: $_
+
+// ---------------------------------------------------------------------------
+// --- functions the system does not offer (unavailable_ops.cpp)
+//
+// Each stops with its fixed message (a fatal error an eval catches), after
+// its operands were evaluated; readlink answers undef.
+Count do_unavailable(EvalFrame& f);
