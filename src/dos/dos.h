@@ -16,8 +16,9 @@
 // and "{a,b}" alternatives (the longest that matches is kept, with no
 // second try) are understood, with Shift-JIS characters as units.
 //
-// A "[" or "{" without its closing bracket ends the program with
-// "xargs: Missing ].\r\n" or "xargs: Missing }.\r\n" and exit status 1.
+// A "[" or "{" without its closing bracket stops the expansion of the line:
+// "xargs: Missing ].\r\n" or "xargs: Missing }.\r\n" goes to standard
+// error and the line gives no names (the script goes on).
 struct ExpandedWord {
   std::string text;
   bool pattern = false;

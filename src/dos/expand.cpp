@@ -23,14 +23,13 @@
 
 namespace {
 
-[[noreturn]] void expansion_failure(const char* message) {
-  io_flush_all();
-  std::string text = std::string("xargs: ") + message;
-  if (::write(2, text.data(), text.size()) < 0) {
-    // Nothing more can be reported.
-  }
-  exit_program(1);
-}
+// A pattern with an unclosed "[" or "{": the expansion stops and gives
+// nothing, after the message the expansion program of the system wrote.
+struct BadPattern {
+  const char* message;
+};
+
+[[noreturn]] void expansion_failure(const char* message) { throw BadPattern{message}; }
 
 bool valid_second(unsigned char byte) { return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC); }
 
@@ -185,7 +184,11 @@ std::size_t last_separator(std::string_view w) {
 }  // namespace
 
 bool expand_match(std::string_view name, std::string_view pattern) {
-  check_pattern(pattern);
+  try {
+    check_pattern(pattern);
+  } catch (const BadPattern&) {
+    return false;
+  }
   Matcher m{name, pattern, std::vector<std::int8_t>((pattern.size() + 1) * (name.size() + 1), -1)};
   return m.at(0, 0);
 }
@@ -253,12 +256,23 @@ std::vector<std::string> expand_word(const std::string& word) {
 
 std::vector<std::string> expand_line(std::string_view line) {
   std::vector<std::string> result;
-  for (ExpandedWord& w : expand_split_words(line)) {
-    if (!w.pattern) {
-      result.push_back(std::move(w.text));
-      continue;
+  try {
+    for (ExpandedWord& w : expand_split_words(line)) {
+      if (!w.pattern) {
+        result.push_back(std::move(w.text));
+        continue;
+      }
+      for (std::string& name : expand_word(w.text)) result.push_back(std::move(name));
     }
-    for (std::string& name : expand_word(w.text)) result.push_back(std::move(name));
+  } catch (const BadPattern& bad) {
+    // The script goes on: the glob gives no names, as when the separate
+    // expansion program of the system stopped at such a pattern.
+    io_flush_all();
+    std::string text = std::string("xargs: ") + bad.message;
+    if (::write(2, text.data(), text.size()) < 0) {
+      // Nothing more can be reported.
+    }
+    result.clear();
   }
   return result;
 }

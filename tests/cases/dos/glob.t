@@ -122,23 +122,23 @@ a b.txt
 a b.txt|a.txt|b.txt
 a b.txt
 
-=== unterminated_set_ends_the_program
+=== unterminated_set_gives_no_names_and_the_script_goes_on
+# the pattern is refused before any name is tried, and the whole line with it
 --- file a.c
 --- args
--e '@n = <[a-*>; print "not reached\n";'
+-e '@n = <a.c [a-*>; print scalar(@n), " names\n";'
+--- stdout
+0 names
 --- stderr escaped noeol
 xargs: Missing ].\r\n
---- status
-1
-=== unterminated_brace_ends_the_program
+=== unterminated_brace_gives_no_names_and_the_script_goes_on
 --- args
--e 'print "before\n"; @n = <{a,b*>; print "not reached\n";'
+-e 'print "before\n"; @n = <{a,b*>; print "after: ", scalar(@n), "\n";'
 --- stdout
 before
+after: 0
 --- stderr escaped noeol
 xargs: Missing }.\r\n
---- status
-1
 === ten_thousand_files
 --- args
 -e 'mkdir("big", 0755) || die; for ($i = 0; $i < 10000; $i++) { open(F, ">big/f$i.txt") || die "f$i: $!\n"; close(F); } @n = <big/*.txt>; print scalar(@n), " $n[0] $n[1] $n[9999]\n"; @m = <big/f1???.txt>; print scalar(@m), "\n";'
