@@ -58,10 +58,6 @@ ArrayValue* result_stack() {
   return g_exec.stack;
 }
 
-// Whether the innermost subroutine call was made in list context; no call
-// is active until the subroutine layer exists.
-bool call_wants_list() { return false; }
-
 // The string of a value (a key, a reset list), never without bytes to
 // point at.
 std::string_view string_of(ScalarValue* v) {
@@ -849,14 +845,14 @@ Count compute(EvalFrame& f) {
     case Op::PACK:
     case Op::UNPACK:
     case Op::VEC:
-    case Op::SYSCALL:
       unsupported(f);
 
     // subroutine calls
     case Op::SUBR:
     case Op::DBSUBR:
+      return do_subr(f);
     case Op::CALLER:
-      unsupported(f);
+      return do_caller(f);
 
     // input/output and system operators
     case Op::SELECT:
@@ -908,12 +904,9 @@ Count compute(EvalFrame& f) {
     case Op::FCNTL:
     case Op::SYSIOCTL:
       return do_control(f);
-    // formats, status, commands and the rest come later
-    case Op::WRITE:
     case Op::LSTAT:
     case Op::STAT:
-    case Op::SYSTEM:
-    case Op::EXEC:
+      return do_stat(f);
     case Op::FTRREAD:
     case Op::FTRWRITE:
     case Op::FTREXEC:
@@ -941,6 +934,11 @@ Count compute(EvalFrame& f) {
     case Op::FTTTY:
     case Op::FTTEXT:
     case Op::FTBINARY:
+      return do_file_test(f);
+    // formats, commands, directories and the device link come later
+    case Op::WRITE:
+    case Op::SYSTEM:
+    case Op::EXEC:
     case Op::OPENDIR:
     case Op::READDIR:
     case Op::TELLDIR:
@@ -1027,7 +1025,8 @@ Count compute(EvalFrame& f) {
     case Op::SGRENT:
     case Op::EGRENT:
     case Op::GETLOGIN:
-      unsupported(f);
+    case Op::SYSCALL:
+      return do_unavailable(f);
   }
   fatal_error("panic: evaluate");
 }

@@ -35,6 +35,8 @@ struct CommandPair {
 
 int skua_yylex();
 void skua_yyerror(const char* message);
+// The machine's look-ahead token (empty when none is read yet).
+extern int yychar;
 
 // The named tokens here and in lexer/tokens.def agree. Every token of
 // tokens.def is declared here with its code; every token named here
@@ -72,6 +74,30 @@ Op subr_op() { return g_driver.debugger ? Op::DBSUBR : Op::SUBR; }
 
 // The pending statement line becomes a keyword's line.
 void line_from(int line) { g_lex.pending_line = line; }
+
+// The line on which the token before the look-ahead ended, and the
+// look-ahead's own.
+LineNumber g_previous_token_end_line = 0;
+LineNumber g_token_end_line = 0;
+
+// A statement ended by the "}" of its block instead of a ";" gets the line
+// the ";" would have given it, written right after its last token: a "}"
+// (often on a line of its own) lowers no line, a ";" does. The look-ahead
+// is a "}" here only for a block's last statement; with a ";" nothing
+// changes.
+void end_at_brace() {
+  if (yychar == '}' && g_previous_token_end_line < g_lex.pending_line) g_lex.pending_line = g_previous_token_end_line;
+}
+
+// Rule 7's close of a block: the statements are finished, the pending line
+// is at most the line of the "{", and a package declared inside ends here.
+Command* close_block(int brace_line, int save_mark, Command* statements) {
+  Command* first = block_finish(statements);
+  if (static_cast<std::uint32_t>(g_lex.pending_line) > static_cast<std::uint32_t>(brace_line))
+    g_lex.pending_line = brace_line;
+  if (save_level() > save_mark) restorelist(save_mark);
+  return first;
+}
 
 // A word names a handle; "stdout" and "stderr" name the standard ones.
 Symbol* format_symbol(const char* word) {
@@ -215,7 +241,8 @@ ExprNode* prepare_index_constant(ExprNode* node) {
 %token POWER 326 INCREMENT 327 DECREMENT 328
 %token <ival> '{'
 
-%type <cmd> statements statement simple_statement conditional loop else_part block optional_simple
+%type <cmd> statements statement simple_statement expression_statement conditional loop else_part block
+%type <cmd> optional_simple
 %type <pair> block_pair
 %type <ival> save_mark declaration format_decl subroutine_decl package_decl close_paren
 %type <text> label
@@ -277,13 +304,9 @@ else_part
   ;
 
 block
-  : '{' save_mark statements '}'  /* 7 */
-      {
-        $$ = block_finish($3);
-        if (static_cast<std::uint32_t>(g_lex.pending_line) > static_cast<std::uint32_t>($1))
-          g_lex.pending_line = $1;
-        if (save_level() > $2) restorelist($2);
-      }
+  : '{' save_mark statements '}'  /* 7 */ { $$ = close_block($1, $2, $3); }
+  | '{' save_mark statements label expression_statement '}'  /* 186: the last statement without its ";" */
+      { $$ = close_block($1, $2, stmt_append($3, stmt_set_label($4, $5))); }
   ;
 
 save_mark
@@ -312,16 +335,23 @@ statement
   ;
 
 simple_statement
-  : error                         /* 16 */ { $$ = nullptr; }
-  | list_expr                     /* 17 */ { $$ = stmt_simple(StmtKind::S_EXPR, nullptr, $1, nullptr); }
+  : error                 /* 16 */ { $$ = nullptr; }
+  | expression_statement  /* 187 */ { $$ = $1; }
+  ;
+
+/* The error production stays out of a block's last statement: after an
+   error the parser still skips to the next ";", as it always has. */
+expression_statement
+  : list_expr                     /* 17 */
+      { end_at_brace(); $$ = stmt_simple(StmtKind::S_EXPR, nullptr, $1, nullptr); }
   | list_expr KW_IF list_expr     /* 18 */
-      { $$ = stmt_add_cond(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1), $3); }
+      { end_at_brace(); $$ = stmt_add_cond(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1), $3); }
   | list_expr KW_UNLESS list_expr /* 19 */
-      { $$ = stmt_add_cond(stmt_invert(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1)), $3); }
+      { end_at_brace(); $$ = stmt_add_cond(stmt_invert(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1)), $3); }
   | list_expr KW_WHILE list_expr  /* 20 */
-      { $$ = stmt_add_loop(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1), $3); }
+      { end_at_brace(); $$ = stmt_add_loop(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1), $3); }
   | list_expr KW_UNTIL list_expr  /* 21 */
-      { $$ = stmt_add_loop(stmt_invert(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1)), $3); }
+      { end_at_brace(); $$ = stmt_add_loop(stmt_invert(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1)), $3); }
   ;
 
 conditional
@@ -696,6 +726,7 @@ void release_token_value(int token) {
 }  // namespace
 
 int skua_yylex() {
+  g_previous_token_end_line = g_token_end_line;
   int token = 0;
   if (!g_parser.stopping) {
     try {
@@ -709,6 +740,7 @@ int skua_yylex() {
       token = 0;
     }
   }
+  g_token_end_line = lex_line();
   g_parser.lookahead = token;
   if (token == 0) return 0;
   const TokenValue& v = g_lex.value;

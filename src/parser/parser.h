@@ -148,10 +148,6 @@ struct ExprState {
   // Marks that op_set_marks gave for the next build_op of `marked_op`.
   Op marked_op = Op::COUNT_;
   std::uint16_t marked_word = 0;
-  // Password hashing (not part of the interpreter yet): the hash of `key`
-  // with `salt` (a static result). While unset, crypt of constants is left
-  // to the run time.
-  const char* (*crypt)(const char* key, const char* salt) = nullptr;
 };
 extern ExprState g_expr;
 
@@ -332,6 +328,11 @@ void analyse_condition(Command* c, int side, bool expression_statement);
 SubroutineDef* define_sub(char* name, Command* body);
 // Frees a definition: its statements, its to-save list and the record.
 void subroutine_free(SubroutineDef* sub);
+// A definition no symbol holds any more (redefined, undefined, its glob
+// cleared): freed now, or, while it runs, marked detached so that the end
+// of its last activation frees it. The values layer reaches it through
+// g_symbols.release_subroutine.
+void subroutine_release(SubroutineDef* sub);
 
 // A stable printable form of a statement list, for tests.
 std::string stmt_dump(Command* list);

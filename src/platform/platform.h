@@ -61,6 +61,16 @@ long plat_write_at(int fd, const void* buffer, std::size_t n, std::int64_t offse
 // Sets the file's length; a longer file reads as zeros past the old end.
 int plat_truncate(int fd, std::int64_t length);
 int plat_fchmod(int fd, mode_t mode);
+// The status of the name itself (a symbolic link is not followed).
+int plat_lstat(const char* path, struct stat* status);
+int plat_chmod(const char* path, mode_t mode);
+// Sets the access and modification times, in whole seconds.
+int plat_utime(const char* path, std::int64_t access, std::int64_t modification);
+int plat_mkdir(const char* path, mode_t mode);
+int plat_rmdir(const char* path);
+// Cuts or extends a file to `length` bytes.
+int plat_truncate(const char* path, std::int64_t length);
+int plat_ftruncate(int fd, std::int64_t length);
 // Whether the descriptor is ready now, for reading or for writing (a hang-up
 // counts as ready): 1 yes, 0 no, -1 failure.
 int plat_ready(int fd, bool for_reading);
@@ -114,4 +124,6 @@ struct PlatformIds {
   std::int64_t uid, euid, gid, egid;
 };
 PlatformIds plat_ids();
+// Whether the group is one of the process's supplementary groups (a probe).
+bool plat_in_supplementary_groups(std::int64_t gid);
 int plat_pid();

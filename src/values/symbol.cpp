@@ -311,7 +311,7 @@ void symbol_clear(Symbol* s) {
   scalar_free(s->scalar_slot);
   s->scalar_slot = nullptr;
   release_handle(s);
-  if (s->sub_slot && g_symbols.release_subroutine) g_symbols.release_subroutine(s->sub_slot);
+  if (s->sub_slot) g_symbols.release_subroutine(s->sub_slot);
   s->sub_slot = nullptr;
   s->format_slot = nullptr;
   s->package_slot = nullptr;
