@@ -302,7 +302,7 @@ bool cover_page(DbmFile* db, std::uint32_t number) {
   std::int64_t want = page_offset(number);
   if (want <= length) return true;
   std::int64_t pages = (want - length + kPageSize - 1) / kPageSize;
-  return plat_truncate(db->pag_fd, length + pages * kPageSize) == 0;
+  return plat_ftruncate(db->pag_fd, length + pages * kPageSize) == 0;
 }
 
 void write_split_message() {

@@ -126,8 +126,6 @@ long plat_write_at(int fd, const void* buffer, std::size_t n, std::int64_t offse
   return static_cast<long>(done);
 }
 
-int plat_truncate(int fd, std::int64_t length) { return failed(::ftruncate(fd, static_cast<off_t>(length))); }
-
 int plat_ready(int fd, bool for_reading) {
   struct pollfd probe {};
   probe.fd = fd;

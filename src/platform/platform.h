@@ -58,8 +58,6 @@ long plat_seek(int fd, long offset, int whence);
 // failure.
 long plat_read_at(int fd, void* buffer, std::size_t n, std::int64_t offset);
 long plat_write_at(int fd, const void* buffer, std::size_t n, std::int64_t offset);
-// Sets the file's length; a longer file reads as zeros past the old end.
-int plat_truncate(int fd, std::int64_t length);
 int plat_fchmod(int fd, mode_t mode);
 // The status of the name itself (a symbolic link is not followed).
 int plat_lstat(const char* path, struct stat* status);
