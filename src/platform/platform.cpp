@@ -97,6 +97,37 @@ long plat_seek(int fd, long offset, int whence) {
   return static_cast<long>(at);
 }
 
+long plat_read_at(int fd, void* buffer, std::size_t n, std::int64_t offset) {
+  char* p = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::pread(fd, p + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (got == 0) break;
+    if (got < 0) {
+      if (interrupted()) continue;
+      g_platform.error_number = errno;
+      return -1;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long>(done);
+}
+
+long plat_write_at(int fd, const void* buffer, std::size_t n, std::int64_t offset) {
+  const char* p = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t put = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (put < 0) {
+      if (interrupted()) continue;
+      g_platform.error_number = errno;
+      return -1;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return static_cast<long>(done);
+}
+
 int plat_ready(int fd, bool for_reading) {
   struct pollfd probe {};
   probe.fd = fd;

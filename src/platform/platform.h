@@ -53,6 +53,12 @@ int plat_duplicate(int fd);
 int plat_duplicate_to(int fd, int to);
 // Moves the descriptor's offset; returns the new offset or -1.
 long plat_seek(int fd, long offset, int whence);
+// Positioned reads and writes (the descriptor's offset does not move), for
+// files read and written in fixed blocks. A read returns the bytes read, all
+// n unless the file ends first (0 beyond its end); a write returns n. -1 on
+// failure.
+long plat_read_at(int fd, void* buffer, std::size_t n, std::int64_t offset);
+long plat_write_at(int fd, const void* buffer, std::size_t n, std::int64_t offset);
 int plat_fchmod(int fd, mode_t mode);
 // The status of the name itself (a symbolic link is not followed).
 int plat_lstat(const char* path, struct stat* status);
