@@ -2,7 +2,7 @@
 // lexer, the grammar, the expression and statement constructors with their
 // constant folding and condition analysis, and the freeing of the finished
 // statement list. The input is read as fuzz_support.cpp says. A compile that
-// unwinds leaves its partial trees behind (leaks are not looked for).
+// fails frees its partial trees itself.
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parse_program();
   } catch (const EvalUnwind&) {
     // the compile stopped part way: the roots are not set
+  } catch (const ProgramExit&) {
+    // a size limit ended the compile as it would end the program
   }
   // A list the grammar finished is freed even when errors were reported
   // along the way: error recovery must leave whole trees.

@@ -3,13 +3,17 @@
 // The first input byte chooses how the rest is read and which switches are
 // on (see fuzz/README.md). Fatal errors unwind as they would inside eval;
 // warnings go to /dev/null. Leaks are not looked for (run with
-// ASAN_OPTIONS=detect_leaks=0): symbols live for good.
+// ASAN_OPTIONS=detect_leaks=0): the symbols an input names live until the
+// package is replaced, and a compiled foreach leaves the body of its hidden
+// array behind.
 #include "fuzz_support.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "driver/driver.h"
 #include "exec/exec.h"
@@ -17,6 +21,7 @@
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
+#include "regex/regex.h"
 #include "values/values.h"
 
 extern char** environ;
@@ -27,8 +32,8 @@ namespace {
 constexpr std::size_t kLargestScript = 60000;
 constexpr std::size_t kLargestDebuggedScript = 8000;
 
-// The symbols the inputs name are never freed; a fresh main package every
-// so many inputs keeps the lookups fast.
+// The symbols the inputs name stay until a fresh main package replaces
+// them, every so many inputs (or every input, see fuzz_fresh_each_input).
 constexpr int kInputsPerPackage = 2000;
 
 struct FuzzState {
@@ -36,8 +41,78 @@ struct FuzzState {
   bool ready = false;
   ScalarValue* buffer = nullptr;
   int inputs = 0;
+  bool fresh_each_input = false;
 };
 FuzzState g_fuzz;
+
+// The symbol a table entry holds (also one symbol_clear emptied).
+Symbol* symbol_of_entry(const ScalarValue* holder) {
+  if (!holder || holder == &undefined_scalar || !holder->magic || !holder->magic_owned) return nullptr;
+  return holder->magic->rare == '*' ? holder->magic->symbol : nullptr;
+}
+
+bool is_package(const HashTable* t) { return t && t->coefficient_count == 0; }
+
+// Frees the main package, the packages under it and everything their
+// symbols hold. Glob aliases make symbols share objects, so each object is
+// freed once. Subroutines and formats go first, while the tables that list
+// their patterns still stand; the standard streams stay open. Nothing of
+// the old symbols may be in use: the compiled trees are gone.
+void release_packages(SymbolTable* main) {
+  if (!main) return;
+  std::vector<SymbolTable*> tables{main};
+  std::unordered_set<const void*> known{main};
+  std::vector<Symbol*> symbols;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    hash_iter_init(tables[t]);
+    while (HashEntry* e = hash_iter_next(tables[t])) {
+      Symbol* s = symbol_of_entry(e->value);
+      if (!s || !known.insert(s).second) continue;
+      symbols.push_back(s);
+      if (is_package(s->hash_slot) && known.insert(s->hash_slot).second) tables.push_back(s->hash_slot);
+    }
+  }
+  std::unordered_set<const void*> released;
+  auto first_time = [&](const void* p) { return p && released.insert(p).second; };
+  for (Symbol* s : symbols) {
+    if (first_time(s->sub_slot)) subroutine_free(s->sub_slot);
+    s->sub_slot = nullptr;
+    if (first_time(s->format_slot)) format_release(s->format_slot);
+    s->format_slot = nullptr;
+  }
+  IoStream* const standard[] = {g_io.standard_input, g_io.standard_output, g_io.standard_error};
+  for (Symbol* s : symbols) {
+    if (!first_time(s->array_slot)) s->array_slot = nullptr;
+    // (a slot met before may be freed already: it is never read)
+    if (!first_time(s->hash_slot) || is_package(s->hash_slot)) s->hash_slot = nullptr;
+    if (!first_time(s->scalar_slot)) s->scalar_slot = nullptr;
+    if (!first_time(s->io_slot)) s->io_slot = nullptr;
+    if (IoHandle* io = s->io_slot) {
+      for (IoStream* stream : standard) {
+        if (io->in_stream == stream) io->in_stream = nullptr;
+        if (io->out_stream == stream) io->out_stream = nullptr;
+      }
+    }
+    symbol_clear(s);
+  }
+  for (SymbolTable* t : tables) {
+    mem_free(const_cast<char*>(t->package_name));
+    t->package_name = nullptr;
+    hash_free(t, false);
+  }
+  for (Symbol* s : symbols) mem_free(s);
+}
+
+// A fresh main package: what the inputs before named is gone.
+void fresh_symbols() {
+  run_code_forget_cache();
+  study_release();
+  release_packages(g_symbols.main_table);
+  // the handle the file tests examined last was one of the freed symbols
+  g_stat = StatCache{};
+  symbol_init();
+  g_parser.compiling.file = symbol_file("fuzz.qz");
+}
 
 [[noreturn]] void unwind(const char*, std::size_t) { throw EvalUnwind{0}; }
 
@@ -57,6 +132,8 @@ void prepare() {
   g_driver.script_name = "fuzz.qz";
   g_parser.compiling.file = symbol_file("fuzz.qz");
   g_diag.unwind_into_eval = unwind;
+  // exit, die and the size limits end a run, never the process
+  g_diag.main_catches_exit = true;
   g_fuzz.buffer = scalar_new(80);
   g_fuzz.ready = true;
 }
@@ -78,9 +155,15 @@ void reset(Count level) {
     }
   }
   if (save_level() > level) restorelist(level);
+  scalar_free_temporaries(g_values.temporaries_base);
   g_driver.loop_n = g_driver.loop_p = g_driver.line_ending = g_driver.autosplit = false;
   g_driver.debugger = g_driver.preprocess = false;
   g_lex.in_eval = false;
+  // what the lexer noted about the script (study, vec, /i, eval and the
+  // like) changes how later scripts compile
+  g_lex.fold_seen = g_lex.vec_seen = false;
+  g_regex.uses_study = false;
+  g_symbols.all_symbols = false;
   g_diag.in_eval = 0;
   g_parser.error_count = 0;
   g_parser.compiling.line = 0;
@@ -95,10 +178,7 @@ void reset(Count level) {
 bool fuzz_begin(const std::uint8_t* data, std::size_t size, Count* level) {
   if (!g_fuzz.ready) prepare();
   if (size < 1 || size > kLargestScript) return false;
-  if (++g_fuzz.inputs % kInputsPerPackage == 0) {
-    symbol_init();
-    g_parser.compiling.file = symbol_file("fuzz.qz");
-  }
+  if (g_fuzz.fresh_each_input || ++g_fuzz.inputs % kInputsPerPackage == 0) fresh_symbols();
   const std::uint8_t mode = data[0];
   if ((mode & 0x20) && size > kLargestDebuggedScript) return false;
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -144,5 +224,7 @@ bool fuzz_begin(const std::uint8_t* data, std::size_t size, Count* level) {
 }
 
 void fuzz_end(Count level) { reset(level); }
+
+void fuzz_fresh_each_input() { g_fuzz.fresh_each_input = true; }
 
 std::size_t fuzz_text_size() { return g_fuzz.text_size; }

@@ -14,5 +14,8 @@
 // to give back to fuzz_end.
 bool fuzz_begin(const std::uint8_t* data, std::size_t size, Count* level);
 void fuzz_end(Count level);
+// Every input starts in a fresh main package, with the magic variables at
+// their defaults (otherwise a fresh package comes every 2000 inputs).
+void fuzz_fresh_each_input();
 // The text of the script the input became, after the mode byte.
 std::size_t fuzz_text_size();

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (token == END_OF_INPUT) break;
     }
   } catch (const EvalUnwind&) {
+  } catch (const ProgramExit&) {
   }
   fuzz_end(level);
   return 0;

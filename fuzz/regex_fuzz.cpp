@@ -87,11 +87,14 @@ void fuzz_prepare() {
 // subject of n bytes: alternatives add their paths, a sequence multiplies
 // them, a counted repeat of one character has n + 2 counts to try, and a
 // group under "*" or "+" chooses again at each of up to n + 1 iterations,
-// under {k,m} at each of its m copies. Rough (escapes and classes are
-// skipped, Shift-JIS is ignored), and meant only to keep every input quick.
+// under {k,m} at each of its m copies; so does an atom the compiler copies
+// instead of repeating in place (an anchor, a boundary, a back reference, a
+// double-byte character), even one that matches no byte. Rough (escapes
+// and classes are skipped), and meant only to keep every input quick.
 struct FuzzCost {
   const std::string& p;
   double n;
+  bool sjis;  // a lead byte and the byte after it are one character
   std::size_t i = 0;
 
   static double add(double a, double b) {  // log2(2^a + 2^b)
@@ -121,39 +124,63 @@ struct FuzzCost {
     i = j + 1;
     return true;
   }
+  // Whether the escape at i stands for one character the matcher can
+  // repeat in place: "\\b", "\\B" and back references cannot.
+  bool single_escape() const {
+    if (i + 1 >= p.size()) return false;
+    const char e = p[i + 1];
+    return e != 'b' && e != 'B' && !(e >= '1' && e <= '9');
+  }
+  bool lead(char c) const {
+    const auto b = static_cast<unsigned char>(c);
+    return sjis && ((b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc));
+  }
   double piece() {
     double a = 0;
-    bool group = false;
+    // A quantifier on a group, or on an atom the matcher cannot repeat in
+    // place (an anchor, a boundary, a back reference, a double-byte
+    // character), is a loop or copies that choose again each time, also
+    // when the atom matches no byte: "^{0,77}" is 77 optional copies.
+    bool copies_choose = false;
     if (at('(')) {
       ++i;
       a = alternatives();
       if (at(')')) ++i;
-      group = true;
+      copies_choose = true;
     } else if (at('[')) {
       ++i;
       if (at('^')) ++i;
       if (at(']')) ++i;
       while (i < p.size() && p[i] != ']') i += p[i] == '\\' ? 2 : 1;
       ++i;
+    } else if (at('\\')) {
+      copies_choose = !single_escape();
+      i += 2;
+    } else if (at('^') || at('$')) {
+      copies_choose = true;
+      ++i;
+    } else if (lead(p[i]) && i + 1 < p.size()) {
+      copies_choose = true;  // a pair: a literal of two bytes, copied
+      i += 2;
     } else {
-      i += at('\\') ? 2 : 1;
+      ++i;
     }
     for (;;) {
       double k = 0, m = 0;
       bool open = false;
       if (at('*') || at('+')) {
         ++i;
-        a = group ? add(a, 0) * (n + 1) : a + std::log2(n + 2);
+        a = copies_choose ? add(a, 0) * (n + 1) : a + std::log2(n + 2);
       } else if (at('?')) {
         ++i;
         a = add(a, 0);
       } else if (at('{') && count(&k, &m, &open)) {
         const double copies = open ? k + n + 1 : m;
-        a = group ? add(a, 0) * copies : a + std::log2((open ? n : m - k) + 2);
+        a = copies_choose ? add(a, 0) * copies : a + std::log2((open ? n : m - k) + 2);
       } else {
         return a;
       }
-      group = true;
+      copies_choose = true;
     }
   }
   double branch() {
@@ -179,8 +206,8 @@ struct FuzzCost {
   }
 };
 
-double fuzz_cost(const std::string& pattern, std::size_t subject_length) {
-  FuzzCost cost{pattern, static_cast<double>(subject_length)};
+double fuzz_cost(const std::string& pattern, std::size_t subject_length, bool sjis) {
+  FuzzCost cost{pattern, static_cast<double>(subject_length), sjis};
   return cost.whole();
 }
 
@@ -258,13 +285,54 @@ std::vector<long> fuzz_plain_run(const FuzzInput& in, bool hints_disabled, bool 
   return result;
 }
 
-// "\1" to "\9" anywhere (also where it is something else: a class member,
-// a longer octal number).
-bool fuzz_back_reference(const std::string& pattern) {
-  for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
-    if (pattern[i] == '\\' && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') return true;
+// Whether every back reference reads a group this very try has closed, so
+// that the answer does not depend on which tries ran before: no "|", each
+// reference a single digit naming a group closed earlier in the text, and no
+// quantifier after any group (a group under a quantifier may take no part
+// in a try). Double-byte characters make the reading of the text uncertain,
+// so with Shift-JIS on a pattern holding a lead byte is not judged. A
+// pattern without back references is always settled.
+bool fuzz_references_settled(const std::string& p, bool sjis) {
+  std::vector<int> open;  // numbers of the groups still open
+  std::vector<bool> closed(1, false);
+  int groups = 0;
+  auto quantifier = [&](std::size_t j) {
+    return j < p.size() && (p[j] == '*' || p[j] == '+' || p[j] == '?' || p[j] == '{');
+  };
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const auto b = static_cast<unsigned char>(p[i]);
+    if (sjis && ((b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc))) return false;
+    switch (p[i]) {
+      case '|':
+        return false;
+      case '\\':
+        if (i + 1 < p.size() && p[i + 1] >= '1' && p[i + 1] <= '9') {
+          if (i + 2 < p.size() && p[i + 2] >= '0' && p[i + 2] <= '9') return false;
+          const int g = p[i + 1] - '0';
+          if (g > groups || !closed[static_cast<std::size_t>(g)]) return false;
+        }
+        ++i;
+        break;
+      case '[':
+        ++i;
+        if (i < p.size() && p[i] == '^') ++i;
+        if (i < p.size() && p[i] == ']') ++i;
+        while (i < p.size() && p[i] != ']') i += p[i] == '\\' ? 2 : 1;
+        break;
+      case '(':
+        open.push_back(++groups);
+        closed.push_back(false);
+        break;
+      case ')':
+        if (open.empty() || quantifier(i + 1)) return false;
+        closed[static_cast<std::size_t>(open.back())] = true;
+        open.pop_back();
+        break;
+      default:
+        break;
+    }
   }
-  return false;
+  return true;
 }
 
 void fuzz_run(const FuzzInput& in) {
@@ -313,10 +381,11 @@ void fuzz_run(const FuzzInput& in) {
   const bool compiled = program != nullptr;
   if (program) regex_free(program);
   // The hints and the study tables only choose which starts are tried: with
-  // and without them the answer is the same. Not with back references: they
-  // read the tentative group positions that earlier tries of the same call
-  // left, so which tries ran is part of their answer.
-  if (compiled && !in.compile_only && !fuzz_back_reference(in.pattern)) {
+  // and without them the answer is the same. Not with back references that
+  // may read a group this try left open: they read the tentative positions
+  // that earlier tries of the same call left, so which tries ran is part of
+  // their answer.
+  if (compiled && !in.compile_only && fuzz_references_settled(in.pattern, !(f & 0x08))) {
     const std::vector<long> plain = fuzz_plain_run(in, false, false);
     if (plain != fuzz_plain_run(in, true, false) || plain != fuzz_plain_run(in, false, true)) __builtin_trap();
   }
@@ -387,9 +456,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (in.subject.size() + unit.size() <= kLongSubject) in.subject += unit;
   } else {
     std::size_t longest = in.subject.size() < kLongestSubject ? in.subject.size() : kLongestSubject;
-    while (longest > 0 && fuzz_cost(in.pattern, longest) > kWalkBits) --longest;
+    const bool sjis = !(in.settings & 0x08);
+    while (longest > 0 && fuzz_cost(in.pattern, longest, sjis) > kWalkBits) --longest;
     in.subject.resize(longest);
-    in.compile_only = fuzz_cost(in.pattern, longest) > kWalkBits;
+    in.compile_only = fuzz_cost(in.pattern, longest, sjis) > kWalkBits;
   }
 
   if (!g_worker.started) fuzz_start_worker();

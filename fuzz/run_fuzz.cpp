@@ -1,18 +1,30 @@
 // fuzz/run_fuzz.cpp: a libFuzzer target for running compiled scripts: the
 // executor, the evaluator and the scalar, list and input/output operators
 // behind it. The input is read as fuzz_support.cpp says; a script that
-// compiled without errors then runs once, in a scratch directory made at
-// start-up, with standard input, output and error on /dev/null. Inputs that
+// compiled without errors then runs once, in a scratch directory of this
+// process, with standard input, output and error on /dev/null. Inputs that
 // could reach outside that directory, start processes, wait for input or
 // end the process are not run (see kSkipped). Fatal errors unwind as they
-// would inside eval; exit and die end the run through ProgramExit. Leaks are
-// not looked for.
+// would inside eval; exit and die end the run through ProgramExit, also
+// when the compile itself ends the program. Leaks are not looked for.
+//
+// Every input starts from the same state, so that a finding replays alone:
+// a fresh main package (variables, handles, subroutines, formats and the
+// magic variables at their defaults), no eval tree kept from before, and
+// an empty scratch directory.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "exec/exec.h"
@@ -50,17 +62,72 @@ IoStream* null_stream(int flags, bool reading, bool writing) {
 }
 
 bool g_ready = false;
+constexpr char kScratchPrefix[] = "skua-run-fuzz-";
+std::string g_scratch;
+
+// Removes everything below `path` (a directory), and the directory too
+// when `itself`. Entries are not followed through symbolic links.
+void remove_tree(const std::string& path, bool itself) {
+  if (DIR* dir = ::opendir(path.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      std::string inner = path + "/" + entry->d_name;
+      struct stat st {};
+      if (::lstat(inner.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::chmod(inner.c_str(), 0700);
+        remove_tree(inner, true);
+      } else {
+        ::unlink(inner.c_str());
+      }
+    }
+    ::closedir(dir);
+  }
+  if (itself) ::rmdir(path.c_str());
+}
+
+// The scratch directories of runs that ended without removing theirs (a
+// crash, a time-out): their process is gone.
+void remove_abandoned_scratch() {
+  DIR* dir = ::opendir("/tmp");
+  if (!dir) return;
+  const std::size_t prefix = sizeof kScratchPrefix - 1;
+  while (dirent* entry = ::readdir(dir)) {
+    if (std::strncmp(entry->d_name, kScratchPrefix, prefix) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name + prefix, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) remove_tree(std::string("/tmp/") + entry->d_name, true);
+  }
+  ::closedir(dir);
+}
+
+void remove_scratch() {
+  if (g_scratch.empty()) return;
+  if (::chdir("/") != 0) return;
+  remove_tree(g_scratch, true);
+}
 
 void prepare_run() {
-  char pattern[] = "/tmp/skua-run-fuzz-XXXXXX";
-  if (const char* dir = ::mkdtemp(pattern)) {
-    if (::chdir(dir) != 0) ::abort();
-  }
+  remove_abandoned_scratch();
+  g_scratch = "/tmp/" + std::string(kScratchPrefix) + std::to_string(::getpid());
+  remove_tree(g_scratch, true);
+  if (::mkdir(g_scratch.c_str(), 0700) != 0 || ::chdir(g_scratch.c_str()) != 0) ::abort();
+  std::atexit(remove_scratch);
   if (IoStream* in = null_stream(O_RDONLY, true, false)) g_io.standard_input = in;
   if (IoStream* out = null_stream(O_WRONLY, false, true)) g_io.standard_output = out;
   exec_init();
   g_diag.main_catches_exit = true;
+  fuzz_fresh_each_input();
   g_ready = true;
+}
+
+// The lists a compile left are freed; both roots are cleared.
+void free_roots() {
+  Command* main_root = g_parser.main_root;
+  Command* eval_root = g_parser.eval_root;
+  g_parser.main_root = g_parser.eval_root = nullptr;
+  stmt_list_free(main_root);
+  if (eval_root != main_root) stmt_list_free(eval_root);
 }
 
 // What a run may leave behind that the next input must not see.
@@ -68,6 +135,7 @@ void after_run() {
   g_exec.loop_top = -1;
   mem_free(g_exec.goto_target);
   g_exec.goto_target = nullptr;
+  g_exec.last_value = nullptr;
   io_flush_all();
 }
 
@@ -87,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     compiled = parse_program() == 0;
   } catch (const EvalUnwind&) {
     // the compile stopped part way: nothing runs
+  } catch (const ProgramExit&) {
+    // a size limit ended the compile as it would end the program
   }
   Command* root = g_parser.main_root ? g_parser.main_root : g_parser.eval_root;
   if (compiled && g_parser.error_count == 0 && root) {
@@ -99,6 +169,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     after_run();
   }
+  // The trees go after the save stack is back (its records may point into
+  // them), and before the next input's fresh package.
+  Command* main_root = g_parser.main_root;
+  Command* eval_root = g_parser.eval_root;
   fuzz_end(level);
+  g_parser.main_root = main_root;
+  g_parser.eval_root = eval_root;
+  free_roots();
+  remove_tree(g_scratch, false);
   return 0;
 }

@@ -34,9 +34,9 @@ struct CharClassTable {
     for (int c = 'a'; c <= 'z'; ++c) classes[c] |= kLower | kWord | kWordStart;
     for (int c = 'A'; c <= 'F'; ++c) classes[c] |= kHex;
     for (int c = 'a'; c <= 'f'; ++c) classes[c] |= kHex;
-    classes['_'] |= kWord | kWordStart;
+    classes[static_cast<unsigned char>('_')] |= kWord | kWordStart;
     for (int c = '\t'; c <= '\r'; ++c) classes[c] |= kSpace;
-    classes[' '] |= kSpace;
+    classes[static_cast<unsigned char>(' ')] |= kSpace;
   }
 };
 inline constexpr CharClassTable kCharClasses;

@@ -27,6 +27,7 @@ struct IoStream;
 struct SubroutineDef;
 struct CallFrame;
 struct FormatLine;
+struct FormatDef;
 struct LvalueString;
 
 // A package's symbol table is an ordinary hash table made with coefficient

@@ -99,6 +99,9 @@ Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_
                const Count* marks);
 // eval BLOCK: runs the statement list under the protection of eval.
 Count run_block(Command* list, Context context, const Count* marks);
+// Frees the tree kept for the last eval string (its symbols are about to
+// go: a harness starting afresh).
+void run_code_forget_cache();
 // Stores the lines of `text` (each with its newline; a last line without
 // one as it is) in the array from index 1 on: the debugger's copy of an
 // eval string.

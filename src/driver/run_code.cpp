@@ -12,7 +12,9 @@
 // pattern pointers, the loop stack, the in-eval count and the lexer.
 //
 // The evaluation cache keeps the tree of the last string compiled at the
-// outermost level, so that a loop evaluating the same text parses it once.
+// outermost level, with the package it was compiled in, so that a loop
+// evaluating the same text in the same package parses it once. Only the
+// outermost level looks it up, as only it fills it.
 // The cache owns that tree; every other tree is freed when its run is over,
 // except one handed to the caller (the once-compiled replacement of s///e)
 // and, under the debugger, a loaded file's tree (its line records point at
@@ -44,14 +46,16 @@ namespace {
 constexpr char kEvalLabel[] = "_EVAL_";
 
 // The tree of the last string compiled at the outermost level, with a
-// private copy of its text.
+// private copy of its text and the package it was compiled in: the names
+// in the tree are bound in that package, so the same text evaluated in
+// another package compiles again.
 struct EvalCache {
   char* text = nullptr;
   StrLen length = 0;
+  SymbolTable* package = nullptr;
   Command* tree = nullptr;
 };
 EvalCache g_cache;
-
 
 ScalarValue* error_scalar() {
   Symbol* at = symbol_lookup("@", lookup_flag::kCreate);
@@ -63,6 +67,7 @@ void cache_drop_text() {
   mem_free(g_cache.text);
   g_cache.text = nullptr;
   g_cache.length = 0;
+  g_cache.package = nullptr;
 }
 
 void cache_clear() {
@@ -72,8 +77,10 @@ void cache_clear() {
   stmt_list_free(tree);
 }
 
-bool cache_matches(std::string_view text) {
-  if (!g_cache.tree || !g_cache.text || static_cast<std::size_t>(g_cache.length) != text.size()) return false;
+bool cache_matches(std::string_view text, SymbolTable* package) {
+  if (!g_cache.tree || !g_cache.text || g_cache.package != package ||
+      static_cast<std::size_t>(g_cache.length) != text.size())
+    return false;
   if (text.empty()) return true;
   return g_cache.text[0] == text[0] && std::memcmp(g_cache.text, text.data(), text.size()) == 0;
 }
@@ -124,19 +131,6 @@ void restore_last_value(const Remembered& r) {
   g_exec.last_value = r.last_value;
   g_exec.last_base = r.last_base;
   g_exec.last_count = r.last_count;
-}
-
-// Loop control leaving the operation carries the value of an inner
-// statement out: it is copied before the tree holding it can be freed.
-void keep_last_value_alive() {
-  if (g_exec.last_value) {
-    if (!scalar_is_shared(g_exec.last_value)) g_exec.last_value = scalar_mortal(g_exec.last_value);
-    return;
-  }
-  for (std::int32_t i = std::int32_t{g_exec.last_base} + 1; i <= std::int32_t{g_exec.last_base} + g_exec.last_count; ++i) {
-    ScalarValue* v = stack_get(static_cast<Count>(i));
-    if (v && !scalar_is_shared(v)) stack_set(static_cast<Count>(i), scalar_mortal(v));
-  }
 }
 
 // The results above sp become temporary copies: they must outlive the
@@ -279,6 +273,8 @@ Count eval_entry_push() { return loop_push(kEvalLabel, -1); }
 
 void eval_entry_pop(Count entry) { loop_pop_to(static_cast<Count>(entry - 1)); }
 
+void run_code_forget_cache() { cache_clear(); }
+
 Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_tree, Context context,
                const Count* marks) {
   const bool is_file = kind == Op::DOFILE || kind == Op::REQUIRE;
@@ -369,7 +365,7 @@ Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_
     if (!tree) tree = g_parser.eval_root;
     close_if_still_open(stream);
     compile_state_restore(outer);
-    keep_last_value_alive();
+    last_value_keep_alive();
     dispose_tree(true);
     g_parser.current = r.statement;
     leave(r, entry);
@@ -382,7 +378,10 @@ Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_
       tree = g_parser.eval_root;
       parsed = status == 0 && g_parser.error_count == 0;
       if (g_driver.debugger) owner = TreeOwner::Debugger;
-    } else if (!kept_tree && cache_matches(source)) {
+    } else if (outermost && !kept_tree && cache_matches(source, g_symbols.current_package)) {
+      // Only the outermost level uses the cache, as only it fills it: a
+      // nested evaluation of the same text, while the cached tree runs,
+      // would run that tree inside itself and overwrite its node results.
       // A tree handed to a caller is never the cache's: each owner frees
       // its own.
       tree = g_cache.tree;
@@ -392,6 +391,7 @@ Count run_code(ScalarValue* text, Op kind, SymbolTable* package, Command** kept_
       cache_clear();
       g_cache.text = save_bytes(source.data(), static_cast<std::uint32_t>(source.size()));
       g_cache.length = static_cast<StrLen>(source.size());
+      g_cache.package = g_symbols.current_package;
       int status = parse_program();
       tree = g_parser.eval_root;
       parsed = status == 0 && g_parser.error_count == 0;

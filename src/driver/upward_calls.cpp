@@ -11,12 +11,14 @@
 //                            and `local $.`, both through the save stack
 //   values  -> parser        a debugger line element sets a breakpoint
 //   values  -> regex ops     the match variables bring the last match up to date
+//   values  -> exec          a signal's %SIG handler is called as a subroutine
+//   values  -> parser        a cleared glob releases its subroutine definition
 //   platform-> values        a signal that interrupted a blocking call
 //   lexer   -> parser/exec/driver  run-time interpolation parses its list
 //                            (grammar, "_EVAL_" entry) and evaluates it
 //
-// Hooks of layers that are not part of the interpreter yet (subroutine
-// calls, pipes, printf formatting, vec, crypt) stay unset; each call site
+// Hooks of layers that are not part of the interpreter yet (pipes, printf
+// formatting, vec) stay unset; each call site
 // says what happens without them.
 #include "driver/driver.h"
 #include "exec/exec.h"
@@ -40,4 +42,6 @@ void install_upward_calls() {
   g_interp.evaluate_list_hook = evaluate_list;
   g_interp.eval_entry_push = eval_entry_push;
   g_interp.eval_entry_pop = eval_entry_pop;
+  g_signals.call_handler = call_signal_handler;
+  g_symbols.release_subroutine = subroutine_release;
 }

@@ -133,7 +133,10 @@ void free_temporaries_keeping(ScalarValue** keep, std::size_t n) {
   for (std::int32_t i = base + 1; n > 0 && i <= g_values.temporaries_top; ++i) {
     ScalarValue* t = g_values.temporaries[i];
     bool listed = n == 1 ? t == keep[0] : std::binary_search(keep, keep + n, t);
-    if (t && listed) kept.push_back(scalar_ref(t));
+    // A scalar that stands on the stack several times (a reference taken
+    // in each pass of a loop) is kept once: keeping every entry would let
+    // a one-statement loop grow the stack by one entry a pass.
+    if (t && listed && std::find(kept.begin(), kept.end(), t) == kept.end()) kept.push_back(scalar_ref(t));
   }
   scalar_free_temporaries(base);
   // the sweep took the references instead of the scalars
@@ -929,6 +932,17 @@ Count loop_push(const char* label, Count stack_position) {
 void loop_pop_to(Count entry) {
   if (entry < -1) entry = -1;
   if (g_exec.loop_top > entry) g_exec.loop_top = entry;
+}
+
+void last_value_keep_alive() {
+  if (g_exec.last_value) {
+    if (!scalar_is_shared(g_exec.last_value)) g_exec.last_value = scalar_mortal(g_exec.last_value);
+    return;
+  }
+  for (std::int32_t i = std::int32_t{g_exec.last_base} + 1; i <= std::int32_t{g_exec.last_base} + g_exec.last_count; ++i) {
+    ScalarValue* v = stack_get(count_of(i));
+    if (v && !scalar_is_shared(v)) stack_set(count_of(i), scalar_mortal(v));
+  }
 }
 
 void exec_init() {

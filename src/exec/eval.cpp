@@ -58,10 +58,6 @@ ArrayValue* result_stack() {
   return g_exec.stack;
 }
 
-// Whether the innermost subroutine call was made in list context; no call
-// is active until the subroutine layer exists.
-bool call_wants_list() { return false; }
-
 // The string of a value (a key, a reset list), never without bytes to
 // point at.
 std::string_view string_of(ScalarValue* v) {
@@ -181,9 +177,11 @@ void evaluate_slot(EvalFrame& f, const ExprArg& a) {
     case ArgKind::INDREAD:
       f.top = do_line_input(f, a);
       return;
-    case ArgKind::BACKTICK:
     case ArgKind::GLOB:
-      // command output and file-name expansion come with the command layer
+      f.top = do_glob_input(f, a);
+      return;
+    case ArgKind::BACKTICK:
+      // command output comes with the command layer
       unsupported_kind(static_cast<ArgKind>(code));
     case ArgKind::LEXPR:
       if (a.flags & arg_flag::kListOk) {
@@ -288,15 +286,20 @@ Count short_circuit(EvalFrame& f, bool decided) {
 }
 
 // ITEM in scalar context and SCALAR: the first value, copied into the target.
+// A bare `scalar` has no operand: its value is undefined. (The slot above
+// the base belongs to no one then; it may still point at a temporary of an
+// earlier statement that is gone.)
 Count first_value(EvalFrame& f) {
-  ScalarValue* first = value_at(count_of(f.base + 1));
+  ScalarValue* first = node_count(f.node) > 0 ? value_at(count_of(f.base + 1)) : &undefined_scalar;
   if (first != f.target) scalar_copy(f.target, first);
   set_magic(f.target);
   return exit_normal(f);
 }
 
+// An assignment made of one slot (an lvalue operand turned into an
+// assignment, as a bare local(...) is) has an empty right side.
 Count assign_scalar(EvalFrame& f) {
-  ScalarValue* value = value_at(count_of(f.base + 2));
+  ScalarValue* value = node_count(f.node) >= 2 ? value_at(count_of(f.base + 2)) : &undefined_scalar;
   if (scalar_is_shared(f.target)) f.target = node_result(f.node);
   if (value != f.target) scalar_copy(f.target, value);
   set_magic(f.target);
@@ -846,14 +849,14 @@ Count compute(EvalFrame& f) {
     case Op::PACK:
     case Op::UNPACK:
     case Op::VEC:
-    case Op::SYSCALL:
       unsupported(f);
 
     // subroutine calls
     case Op::SUBR:
     case Op::DBSUBR:
+      return do_subr(f);
     case Op::CALLER:
-      unsupported(f);
+      return do_caller(f);
 
     // input/output and system operators
     case Op::SELECT:
@@ -900,17 +903,26 @@ Count compute(EvalFrame& f) {
       return do_rmdir(f);
     case Op::FILENO:
       return do_fileno(f);
+    case Op::OPENDIR:
+      return do_opendir(f);
+    case Op::READDIR:
+      return do_readdir(f);
+    case Op::TELLDIR:
+      return do_telldir(f);
+    case Op::SEEKDIR:
+      return do_seekdir(f);
+    case Op::REWINDDIR:
+      return do_rewinddir(f);
+    case Op::CLOSEDIR:
+      return do_closedir(f);
     case Op::BINMODE:
       return do_binmode(f);
     case Op::FCNTL:
     case Op::SYSIOCTL:
       return do_control(f);
-    // formats, status, commands and the rest come later
-    case Op::WRITE:
     case Op::LSTAT:
     case Op::STAT:
-    case Op::SYSTEM:
-    case Op::EXEC:
+      return do_stat(f);
     case Op::FTRREAD:
     case Op::FTRWRITE:
     case Op::FTREXEC:
@@ -938,12 +950,11 @@ Count compute(EvalFrame& f) {
     case Op::FTTTY:
     case Op::FTTEXT:
     case Op::FTBINARY:
-    case Op::OPENDIR:
-    case Op::READDIR:
-    case Op::TELLDIR:
-    case Op::SEEKDIR:
-    case Op::REWINDDIR:
-    case Op::CLOSEDIR:
+      return do_file_test(f);
+    // formats, commands and the device link come later
+    case Op::WRITE:
+    case Op::SYSTEM:
+    case Op::EXEC:
     case Op::VEXA_INIT:
     case Op::VEXA_SEND:
     case Op::VEXA_RECV:
@@ -1024,7 +1035,8 @@ Count compute(EvalFrame& f) {
     case Op::SGRENT:
     case Op::EGRENT:
     case Op::GETLOGIN:
-      unsupported(f);
+    case Op::SYSCALL:
+      return do_unavailable(f);
   }
   fatal_error("panic: evaluate");
 }

@@ -72,12 +72,6 @@ struct ExecState {
   ScalarValue* last_value = nullptr;
   Count last_base = 0;
   Count last_count = 0;
-  // The subroutine call layer (not part of the interpreter yet): undoes one
-  // call frame when the stack is restored
-  // past it (the current statement and frame, the subroutine's depth, the
-  // argument array and `@_`). The frame itself is freed by the save stack
-  // afterwards; while this is unset a frame is only freed.
-  void (*restore_frame)(CallFrame* frame) = nullptr;
 };
 extern ExecState g_exec;
 
@@ -215,4 +209,22 @@ void loop_pop_to(Count entry);
 
 // The goto target (g_exec.goto_target) is a mem_alloc'ed text; cmd_exec
 // frees it when it finds the labelled statement.
+
+// Loop control leaving code that ran statements of its own inside an
+// expression (a subroutine call, eval, do FILE, require) carries the value
+// of an inner statement out in the last-statement registers: it is made a
+// temporary copy, so that it outlives the tree and the scopes that held it.
+void last_value_keep_alive();
+
+// ---------------------------------------------------------------------------
+// --- subroutine calls (sub_call.cpp)
+//
+// A %SIG handler: the subroutine is called in scalar context with the
+// signal's name as its one argument, on a result stack of its own, so that
+// the code it interrupted (between statements, or in a read cut short)
+// finds its values, its temporaries, its current statement, its
+// last-statement value and its match variables as it left them. The signal
+// layer reaches it through g_signals.call_handler (a call up the layers,
+// installed at start-up).
+void call_signal_handler(Symbol* sub, const char* signal_name);
 

@@ -20,7 +20,9 @@
 // List assignment copies every right-side value before it stores any of
 // them into an array or hash, so `@a = reverse @a` or `%h = (%h, 'k', 1)`
 // never read a value the clearing freed, whatever the common flag says.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -32,8 +34,6 @@
 #include "parser/parser.h"
 #include "platform/platform.h"
 #include "values/values.h"
-
-Count (*g_sort_run_sub)(SubroutineDef* sub, Symbol* name) = nullptr;
 
 namespace {
 
@@ -96,17 +96,6 @@ ScalarValue* temp_copy(ScalarValue* s) {
     scalar_copy(t, s);
   }
   return scalar_make_mortal(t);
-}
-
-// Gives up a reference taken with scalar_ref. When nobody else holds the
-// scalar any more it becomes a temporary, freed when the statement ends.
-void release_hold(ScalarValue* s) {
-  if (!s || scalar_is_shared(s)) return;
-  if (s->references > 0) {
-    --s->references;
-    return;
-  }
-  scalar_make_mortal(s);
 }
 
 // The scalars bound while script code runs, released on every way out.
@@ -521,31 +510,72 @@ Count do_unshift(EvalFrame& f) {
 }
 
 // ---------------------------------------------------------------------------
-// grep.
+// Values that script code sees as aliases: grep's `$_`, sort's `$a` and
+// `$b`, a subroutine's `@_`.
+
+// Gives up a reference taken with scalar_ref. When nobody else holds the
+// scalar any more it becomes a temporary, freed when the statement ends.
+void release_hold(ScalarValue* s) {
+  if (!s || scalar_is_shared(s)) return;
+  if (s->references > 0) {
+    --s->references;
+    return;
+  }
+  scalar_make_mortal(s);
+}
 
 namespace {
 
-// The literal constants a list expression can hand over as values.
+// A constant range (`1 .. 3`) is made once into a generated array that the
+// node yields from then on: its elements are constants too.
+bool is_constant_range(ExprNode* n) {
+  if (node_op(n) != Op::ARRAY || node_count(n) < 1 || arg_kind(node_arg(n, 1)) != ArgKind::STAB) return false;
+  Symbol* s = node_arg(n, 1).payload.symbol;
+  return s && s->array_slot && symbol_name(s).substr(0, 5) == "_GEN_";
+}
+
 void collect_constants(const ExprArg& a, std::vector<const ScalarValue*>& out) {
   switch (arg_kind(a)) {
     case ArgKind::SINGLE:
       out.push_back(a.payload.scalar);
       return;
     case ArgKind::EXPR:
-    case ArgKind::LEXPR:
-      if (ExprNode* n = a.payload.node)
-        for (int i = 1; i <= node_count(n); ++i) collect_constants(node_arg(n, i), out);
+    case ArgKind::LEXPR: {
+      ExprNode* n = a.payload.node;
+      if (!n) return;
+      if (is_constant_range(n)) {
+        ArrayValue* range = node_arg(n, 1).payload.symbol->array_slot;
+        for (std::int32_t i = 0; i <= range->fill; ++i) out.push_back(range->items[i]);
+        return;
+      }
+      for (int i = 1; i <= node_count(n); ++i) collect_constants(node_arg(n, i), out);
       return;
+    }
     default:
       return;
   }
 }
 
-bool is_listed(const std::vector<const ScalarValue*>& list, const ScalarValue* s) {
-  for (const ScalarValue* c : list)
-    if (c == s) return true;
-  return false;
+}  // namespace
+
+Constants::Constants(const ExprArg* list) {
+  if (list) collect_constants(*list, items);
+  std::sort(items.begin(), items.end(), std::less<const ScalarValue*>());
 }
+
+bool Constants::contains(const ScalarValue* s) const {
+  return std::binary_search(items.begin(), items.end(), s, std::less<const ScalarValue*>());
+}
+
+ScalarValue* aliasable(ScalarValue* v, const Constants& constants) {
+  if (scalar_is_shared(v) || constants.contains(v)) return scalar_mortal(v);
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// grep.
+
+namespace {
 
 // The test of a grep: slot 1's expression, made once into a sub-node that
 // the op evaluates itself.
@@ -566,13 +596,12 @@ Count do_grep(EvalFrame& f) {
   std::int32_t m0 = f.marks[0], m1 = f.marks[1], m2 = f.marks[2];
   ExprNode* test = grep_test(f.node);
   Symbol* underscore = symbol_underscore();
-  std::vector<const ScalarValue*> constants;
-  if (node_count(f.node) >= 2) collect_constants(node_arg(f.node, 2), constants);
+  Constants constants(node_count(f.node) >= 2 ? &node_arg(f.node, 2) : nullptr);
   // the values $_ will alias; copies stand in for constants and holes
   Holds holds;
   for (std::int32_t j = m1 + 1; j <= m2; ++j) {
     ScalarValue* v = stack_get(count_of(j));
-    if (!v || scalar_is_shared(v) || is_listed(constants, v)) v = scalar_mortal(v ? v : &undefined_scalar);
+    v = v ? aliasable(v, constants) : scalar_mortal(&undefined_scalar);
     v->string_flags = static_cast<std::uint8_t>(v->string_flags & ~kTemporary);
     holds.hold(v);
   }
@@ -678,23 +707,21 @@ struct SortLevel {
   ~SortLevel() { --g_sort.depth; }
 };
 
-// The comparator's answer: only the sign of the number counts, after
-// truncation toward zero.
-int answer_of(ScalarValue* v) {
-  double d = scalar_number(v);
-  if (d <= -1) return -1;
-  if (d >= 1) return 1;
-  return 0;
-}
+// The comparator's answer: its number truncated to an integer, of which
+// the mode's count width counts: the low 16 bits in the default mode (65535
+// answers as -1 does, 65536 as 0), the low 32 bits in wide mode.
+int answer_of(ScalarValue* v) { return double_to_count(scalar_number(v)); }
 
 // Sorts the run with a script comparator: a block (run in `package`) or a
-// subroutine's body, with `$a` and `$b` aliased to the two values.
-void sort_with_comparator(std::vector<ScalarValue*>& run, Command* block, SubroutineDef* sub, Symbol* name,
-                          HashTable* package) {
+// subroutine's body, with `$a` and `$b` aliased to the two values. A body
+// runs without a call of its own (no frame, `@_` stays the caller's), but
+// counts as active while the sort uses it.
+void sort_with_comparator(std::vector<ScalarValue*>& run, Command* block, SubroutineDef* sub, HashTable* package) {
   Holds holds;
   for (ScalarValue* v : run) holds.hold(v);
   SortLevel level;
   SaveScope scope;
+  SubroutineInUse in_use(sub);
   save_array_ptr(&g_exec.stack);
   g_exec.stack = level.stack;
   save_long(&g_values.temporaries_base);
@@ -706,14 +733,11 @@ void sort_with_comparator(std::vector<ScalarValue*>& run, Command* block, Subrou
   g_symbols.current_package = current;
   save_scalar_ptr(&a->scalar_slot);
   save_scalar_ptr(&b->scalar_slot);
+  Command* body = block ? block : sub->body;
   merge_sort(run, [&](ScalarValue* x, ScalarValue* y) {
     a->scalar_slot = x;
     b->scalar_slot = y;
-    if (block) {
-      cmd_exec(block, Context::Scalar, -1);
-    } else {
-      g_sort_run_sub(sub, name);
-    }
+    cmd_exec(body, Context::Scalar, -1);
     int answer = answer_of(value_at(0));
     scalar_free_temporaries(g_values.temporaries_base);
     return answer;
@@ -744,14 +768,13 @@ Count do_sort(EvalFrame& f) {
     if (!text.empty()) name = symbol_lookup(text.c_str(), lookup_flag::kCreate);
   }
   // a comparator sees the values as $a and $b: constants are copied first
-  std::vector<const ScalarValue*> constants;
   bool aliased = block || name;
-  if (aliased && node_count(f.node) >= 2) collect_constants(node_arg(f.node, 2), constants);
+  Constants constants(aliased && node_count(f.node) >= 2 ? &node_arg(f.node, 2) : nullptr);
   std::vector<ScalarValue*> run;
   for (std::int32_t j = m1 + 1; j <= m2; ++j) {
     ScalarValue* v = stack_get(count_of(j));
     if (!v) continue;
-    if (aliased && (scalar_is_shared(v) || is_listed(constants, v))) v = scalar_mortal(v);
+    if (aliased) v = aliasable(v, constants);
     if (!scalar_is_shared(v)) {
       scalar_string(v);
       v->string_flags = static_cast<std::uint8_t>(v->string_flags & ~kTemporary);
@@ -770,12 +793,10 @@ Count do_sort(EvalFrame& f) {
         text += "\" in sort";
         fatal_error_text(text);
       }
-      // the call layer runs subroutine bodies as comparators
-      if (!g_sort_run_sub) fatal_error("Unsupported operator %s", op_name(Op::SORT));
     }
     if (block || sub) {
       HashTable* package = block ? (g_parser.current ? g_parser.current->package : nullptr) : name->package_slot;
-      sort_with_comparator(run, block, sub, name, package);
+      sort_with_comparator(run, block, sub, package);
     } else {
       merge_sort(run, compare_bytes);
     }
@@ -992,19 +1013,6 @@ ExprNode* container_child(EvalFrame& f, const char* message) {
   return a.payload.node;
 }
 
-// The symbol a subroutine call names: a bare word, or the string of a
-// variable, looked up and created.
-Symbol* called_symbol(ExprNode* call) {
-  if (node_count(call) < 1) return nullptr;
-  const ExprArg& a = node_arg(call, 1);
-  if (arg_kind(a) == ArgKind::WORD) return a.payload.symbol;
-  Symbol* variable = a.payload.symbol;
-  ScalarValue* v = variable ? symbol_value(variable) : nullptr;
-  if (!v) return nullptr;
-  std::string name(scalar_view(v));
-  return symbol_lookup(name.c_str(), lookup_flag::kCreate);
-}
-
 Symbol* child_symbol(ExprNode* child) { return node_count(child) >= 1 ? node_arg(child, 1).payload.symbol : nullptr; }
 
 }  // namespace
@@ -1031,7 +1039,7 @@ Count do_defined_container(EvalFrame& f) {
     }
     case Op::SUBR:
     case Op::DBSUBR: {
-      Symbol* s = called_symbol(child);
+      Symbol* s = call_symbol(child);
       yes = s && s->sub_slot;
       break;
     }
@@ -1073,15 +1081,10 @@ Count do_undef_container(EvalFrame& f) {
     }
     case Op::SUBR:
     case Op::DBSUBR: {
-      Symbol* s = called_symbol(child);
+      Symbol* s = call_symbol(child);
       if (SubroutineDef* sub = s ? s->sub_slot : nullptr) {
         s->sub_slot = nullptr;
-        // a running body is left to its last call, which frees it
-        if (sub->depth > 0) {
-          sub->detached = true;
-        } else {
-          subroutine_free(sub);
-        }
+        subroutine_release(sub);
       }
       break;
     }

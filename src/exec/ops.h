@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "exec/exec.h"
 #include "skua.h"
@@ -77,21 +78,86 @@ Count do_chop(EvalFrame& f);
 // short-cut uses it too.
 int chop_scalar(ScalarValue* removed, ScalarValue* s);
 
-// A named sort subroutine runs through this hook of the subroutine call
-// layer, which is not part of the interpreter yet: the body in scalar
-// context with base -1 on the current result stack, returning the top.
-// While unset, such a sort is the "Unsupported operator SORT" error.
-extern Count (*g_sort_run_sub)(SubroutineDef* sub, Symbol* name);
+// Values that script code sees as aliases (grep's `$_`, sort's `$a` and
+// `$b`, a subroutine's `@_`). A reference taken with scalar_ref is given
+// up with release_hold: when nobody else holds the scalar any more it
+// becomes a temporary, freed when the statement ends.
+void release_hold(ScalarValue* s);
+// The literal constants a list expression (an argument slot) can hand over
+// as values: its constants, and the elements of a constant range, which is
+// made once into an array the node yields from then on. A program's
+// constants never change through an alias: `aliasable` gives the value
+// itself, or a temporary copy standing in for a constant or a shared one.
+struct Constants {
+  std::vector<const ScalarValue*> items;  // sorted
+  explicit Constants(const ExprArg* list);
+  bool contains(const ScalarValue* s) const;
+};
+ScalarValue* aliasable(ScalarValue* v, const Constants& constants);
+
+// ---------------------------------------------------------------------------
+// --- subroutine calls (sub_call.cpp)
+//
+// One active call. It lives on the save stack (a Frame record) from the
+// call until the stack is restored past it, which undoes it whatever the
+// way out: the end of the body, `return`, an error unwinding into an eval,
+// loop control or the end of the program passing through.
+struct CallFrame {
+  SubroutineDef* sub = nullptr;    // what runs: the debugger's routine for a debugger call
+  Symbol* symbol = nullptr;        // the name the call used
+  CallFrame* outer = nullptr;      // the frame current before this call
+  Command* statement = nullptr;    // the calling statement (caller's package, file and line)
+  ArrayValue* saved_args = nullptr;  // `@_` before the call
+  ArrayValue* args = nullptr;      // the `@_` made for the call (borrowing the caller's scalars)
+  std::int32_t depth = 0;          // the subroutine's depth before the call
+  Context context = Context::Scalar;
+  bool has_args = false;           // &name(...) rather than &name
+  // The scalars `@_` aliases, each referenced for the call: a callee that
+  // frees the caller's variable (delete, shift of the caller's array) leaves
+  // `$_[i]` valid until the call ends.
+  ScalarValue** held = nullptr;
+  Count held_count = 0;
+};
+
+// The innermost active call, or null.
+CallFrame* call_current();
+// Whether the innermost active call was made in list context (wantarray,
+// and the form of `return`'s values).
+bool call_wants_list();
+// SUBR, DBSUBR and CALLER.
+Count do_subr(EvalFrame& f);
+Count do_caller(EvalFrame& f);
+// The subroutine a call node names: slot 1's bare word, or the symbol
+// named by the string of slot 1's variable (looked up and created); null
+// when the variable holds no value.
+Symbol* call_symbol(ExprNode* call);
+// Undoes a Frame record (restorelist): the current statement and frame,
+// the subroutine's depth, `@_`, the references on the arguments. A
+// subroutine that was redefined or undefined while it ran is freed when
+// its last call ends. The save stack frees the frame itself afterwards.
+void frame_restore(CallFrame* frame);
+
+// A subroutine body run outside a call of its own (a sort comparator)
+// counts as active meanwhile: it is not freed under the sort if the script
+// redefines it, and when it is also running as a call, the node results of
+// that activation are saved (like a recursive entry) until the scope's
+// save records are restored.
+struct SubroutineInUse {
+  SubroutineDef* sub;
+  explicit SubroutineInUse(SubroutineDef* s);
+  ~SubroutineInUse();
+  SubroutineInUse(const SubroutineInUse&) = delete;
+  SubroutineInUse& operator=(const SubroutineInUse&) = delete;
+};
 
 // ---------------------------------------------------------------------------
 // --- scalar operators: arithmetic, shifts and bit operations, numeric and
 // string comparison, concatenation and repetition, substrings and searches,
-// conversions, the mathematical functions, time and sleep. Each is called
-// from evaluate's switch with the frame after the argument slots and
-// returns the new top. Integer work follows the 32-bit and 16-bit
-// conversions; DIVIDE and MODULO test the divisor before operating.
-// CRYPT, RAND and SRAND stop with "Unsupported operator %s" until the
-// password hash and the random-number generator are built.
+// conversions, password hashing, the mathematical functions, random
+// numbers, time and sleep. Each is called from evaluate's switch with the
+// frame after the argument slots and returns the new top. Integer work
+// follows the 32-bit and 16-bit conversions; DIVIDE and MODULO test the
+// divisor before operating.
 Count do_pow(EvalFrame& f);
 Count do_multiply(EvalFrame& f);
 Count do_divide(EvalFrame& f);    // "Illegal division by zero"
@@ -160,6 +226,19 @@ Count do_line_input(EvalFrame& f, const ExprArg& a);
 // The op routines, called from evaluate's switch with the frame after the
 // argument slots; each returns the new top. The handle is the WORD symbol
 // of slot 1, or the symbol named by the first value, or the op's default.
+// Whether the slot is a later argument of its node (a copy made for a
+// short-circuit re-evaluation stands alone and counts as the first).
+bool later_slot(const EvalFrame& f, const ExprArg& a);
+// The glob operator (<*.c>, a GLOB slot, dir_ops.cpp): the pattern is
+// interpolated and expanded on the first read; the names are handed out
+// one per read in scalar context (the undefined value after the last, and
+// the next read expands again) or all at once in list context (only in
+// the node's first slot).
+Count do_glob_input(EvalFrame& f, const ExprArg& a);
+// The handle of the op: `fallback` serves an op without slots, `null_word`
+// a WORD slot that holds no symbol (`eof()`, `close()`, `print` without a
+// handle).
+Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word);
 Count do_select(EvalFrame& f);    // the old default output's full name; a slot selects anew
 Count do_print(EvalFrame& f);     // PRINT and PRINTF: 1 or 0
 // print (with $, and $\) or printf of the values at stack indices
@@ -173,6 +252,13 @@ Count do_tell(EvalFrame& f);
 Count do_seek(EvalFrame& f);
 Count do_getc(EvalFrame& f);      // default STDIN; getc(): the ARGV handle
 Count do_fileno(EvalFrame& f);
+// Directory handles (dir_ops.cpp).
+Count do_opendir(EvalFrame& f);
+Count do_readdir(EvalFrame& f);  // both contexts
+Count do_telldir(EvalFrame& f);
+Count do_seekdir(EvalFrame& f);
+Count do_rewinddir(EvalFrame& f);
+Count do_closedir(EvalFrame& f);
 Count do_binmode(EvalFrame& f);   // "1" for a handle with a stream, else undef
 Count do_control(EvalFrame& f);   // FCNTL (refused) and SYSIOCTL: undef, "0 but true" or the number
 // READ, SYSREAD and RECV: a negative length or offset is undef with EINVAL;
@@ -181,13 +267,28 @@ Count do_read(EvalFrame& f);
 // SYSWRITE and SEND: an offset outside the data or a negative length is
 // undef with EINVAL; at most the data past the offset is written.
 Count do_syswrite(EvalFrame& f);
-Count do_truncate(EvalFrame& f);  // a WORD handle, or a file name
 Count do_dbmopen(EvalFrame& f);
 Count do_dbmclose(EvalFrame& f);
 Count do_chdir(EvalFrame& f);     // empty or missing: $ENV{HOME}, then $ENV{LOGDIR}
+
+// ---------------------------------------------------------------------------
+// --- operators on files (file_ops.cpp)
+//
+// Every file test letter (FTxxx ops): yes, no, a number (-s, -M, -A, -C) or
+// undef when the status cannot be had; -l, -u, -g and -k never answer yes.
+Count do_file_test(EvalFrame& f);
+Count do_stat(EvalFrame& f);      // STAT and LSTAT
+Count do_truncate(EvalFrame& f);  // a WORD handle, or a file name
 // UNLINK, CHMOD and UTIME: the number of names processed without failure
-// (a directory is never unlinked; utime needs two times and a name).
+// (for root a directory is never unlinked; utime needs two times and a name).
 Count do_file_list(EvalFrame& f);
 Count do_rename(EvalFrame& f);
 Count do_mkdir(EvalFrame& f);
 Count do_rmdir(EvalFrame& f);     // no slot: $_
+
+// ---------------------------------------------------------------------------
+// --- functions the system does not offer (unavailable_ops.cpp)
+//
+// Each stops with its fixed message (a fatal error an eval catches), after
+// its operands were evaluated; readlink answers undef.
+Count do_unavailable(EvalFrame& f);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "exec/exec.h"
+#include "exec/ops.h"
 #include "values/values.h"
 
 ExecState g_exec;
@@ -133,7 +134,7 @@ void undo(const SaveRecord& r) {
         CallFrame* f;
         ~FrameFree() { mem_free(f); }
       } release{frame};
-      if (g_exec.restore_frame) g_exec.restore_frame(frame);
+      frame_restore(frame);
       break;
     }
     case SaveKind::SymbolRelease: {

@@ -339,16 +339,19 @@ void format_free(FormatLine* lines) {
   }
 }
 
+void format_release(FormatDef* format) {
+  if (!format) return;
+  format_free(format->lines);
+  mem_free(format);
+}
+
 void format_define(Symbol* symbol, FormatLine* lines) {
   if (!symbol) {
     format_free(lines);
     return;
   }
-  if (FormatDef* old = symbol->format_slot) {
-    format_free(old->lines);
-    mem_free(old);
-    symbol->format_slot = nullptr;
-  }
+  format_release(symbol->format_slot);
+  symbol->format_slot = nullptr;
   if (!lines) return;
   auto* def = static_cast<FormatDef*>(mem_alloc(sizeof(FormatDef)));
   def->lines = lines;

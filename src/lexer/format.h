@@ -70,10 +70,6 @@ FormatLine* read_format();
 // match the fields and for a ^ field without a scalar lvalue.
 void prepare_values(FormatLine* first);
 
-// Frees a chain: each element's expression, values scalar, literal text and
-// the element itself.
-void format_free(FormatLine* lines);
-
 // A printable form of a chain for tests, one element a line:
 //   "LITERAL" KIND SIZE[.DECIMALS] [FLAGS] [values LINE "TEXT"]
 // with KIND one of end left right centre lines numeric, FLAGS letters of

@@ -361,8 +361,27 @@ int with_op(int token, Op op, std::int32_t after) {
   return lex_return(token, after);
 }
 
-// A word at `p` read by the dispatch: keywords, the scanner words, or a
-// BAREWORD.
+// `name(` where a term is expected, for a subroutine defined further up
+// (or the one being defined, calling itself): the call `&name(`. Not after
+// sort, whose following word is its comparison routine (`sort byname
+// (...)`), and not for a qualified name.
+bool declared_call(std::int32_t after) {
+  if (!g_lex.expect_term) return false;
+  if (g_lex.last_token == LIST_OP && g_lex.last_integer == static_cast<std::int32_t>(Op::SORT)) return false;
+  if (lex_at(lex_skip_blanks(after)) != '(') return false;
+  const char* w = g_lex.name;
+  if (std::strchr(w, '\'')) return false;
+  Symbol* s = symbol_lookup(w, 0);
+  if (s && s->sub_slot) return true;
+  if (!g_lex.sub_start_line || !g_lex.sub_name) return false;
+  std::string own = g_symbols.current_package_name ? g_symbols.current_package_name : "main";
+  own += '\'';
+  own += w;
+  return own == g_lex.sub_name;
+}
+
+// A word at `p` read by the dispatch: keywords, the scanner words, a call of
+// a declared subroutine, or a BAREWORD.
 int word(std::int32_t p) {
   std::int32_t after = read_word(p);
   const char* w = g_lex.name;
@@ -382,6 +401,14 @@ int word(std::int32_t p) {
   }
   int token = keyword_step(p, after);
   if (token >= 0) return token;
+  if (g_lex.call_word == p) {
+    g_lex.call_word = -1;
+    return lex_bareword(after);
+  }
+  if (declared_call(after)) {
+    g_lex.call_word = p;
+    return lex_return(AMPERSAND_CALL, p);
+  }
   return lex_bareword(after);
 }
 
@@ -607,6 +634,9 @@ void lex_start(ScalarValue* buffer, IoStream* stream) {
   g_lex.format_pending = false;
   g_lex.first_line = true;
   g_lex.list_paren = -1;
+  g_lex.last_token = 0;
+  g_lex.last_integer = 0;
+  g_lex.call_word = -1;
   if (!g_lex.sub_name) g_lex.sub_name = save_text("main");
   g_lex.sub_start_line = 0;
   if (!g_parser.compiling.file) g_parser.compiling.file = symbol_file(script_name().c_str());
@@ -620,7 +650,11 @@ int next_token() {
   if (g_lex.list_paren >= 0 && --g_lex.list_paren_age < 0) g_lex.list_paren = -1;
   for (;;) {
     int token = dispatch();
-    if (token >= 0) return token;
+    if (token >= 0) {
+      g_lex.last_token = token;
+      g_lex.last_integer = g_lex.value.integer;
+      return token;
+    }
   }
 }
 
@@ -639,6 +673,9 @@ CompileState compile_state_save() {
   s.format_pending = g_lex.format_pending;
   s.reparse = g_lex.reparse;
   s.list_paren = g_lex.list_paren;
+  s.last_token = g_lex.last_token;
+  s.last_integer = g_lex.last_integer;
+  s.call_word = g_lex.call_word;
   s.current = g_parser.current;
   s.compiling_file = g_parser.compiling.file;
   s.compiling_line = g_parser.compiling.line;
@@ -660,6 +697,9 @@ void compile_state_restore(const CompileState& s) {
   g_lex.format_pending = s.format_pending;
   g_lex.reparse = s.reparse;
   g_lex.list_paren = s.list_paren;
+  g_lex.last_token = s.last_token;
+  g_lex.last_integer = s.last_integer;
+  g_lex.call_word = s.call_word;
   g_parser.current = s.current;
   g_parser.compiling.file = s.compiling_file;
   g_parser.compiling.line = s.compiling_line;

@@ -70,6 +70,14 @@ struct LexState {
   // -1 when none. It stands for the marker the keyword writes.
   std::int32_t list_paren = -1;
   std::int8_t list_paren_age = 0;  // calls left before a stale mark is dropped
+  // The token next_token returned last (0 before the first), and the
+  // integer it carried (a list operator's op).
+  int last_token = 0;
+  std::int32_t last_integer = 0;
+  // `name(...)` of a declared subroutine reads as `&name(...)`: the word's
+  // offset, where AMPERSAND_CALL was answered and the word is read again as
+  // a BAREWORD; -1 when none.
+  std::int32_t call_word = -1;
 };
 extern LexState g_lex;
 
@@ -92,6 +100,9 @@ struct CompileState {
   bool format_pending = false;
   std::int32_t reparse = -1;
   std::int32_t list_paren = -1;
+  int last_token = 0;
+  std::int32_t last_integer = 0;
+  std::int32_t call_word = -1;
   Command* current = nullptr;
   Symbol* compiling_file = nullptr;
   LineNumber compiling_line = 0;
@@ -200,3 +211,8 @@ ScalarValue* interpolate(ScalarValue* destination, ScalarValue* source, Count ba
 // Binds a chain of compiled format lines to the symbol's format slot,
 // freeing the format it had (the grammar's `format NAME =`).
 void format_define(Symbol* symbol, FormatLine* lines);
+// Frees a chain: each element's expression, values scalar, literal text and
+// the element itself (also what a failed compile leaves on the grammar's stack).
+void format_free(FormatLine* lines);
+// Frees a definition with its chain.
+void format_release(FormatDef* format);

@@ -34,8 +34,6 @@ constexpr const char kDoubleKeep[] = "\\$@nrtfbeacx0123456789[{]}lLuUE";
 constexpr const char kPatternKeep[] = "\\.^$@dDxwWsSbB+*?|()-nrtfeaxc0123456789[{]}";
 // An opening delimiter at index i is closed by the byte at i + 5.
 constexpr const char kBrackets[] = "([{< )]}> )]}>";
-// A usefulness count every new pattern constant starts with.
-constexpr std::uint32_t kConstantUsefulness = 100;
 
 bool in_set(const char* set, int c) { return c != 0 && std::strchr(set, c) != nullptr; }
 
@@ -44,13 +42,9 @@ char* buffer_text() { return g_lex.buffer->buffer; }
 int buffer_byte(std::int32_t at) {
   return at >= 0 && at < g_lex.end ? static_cast<unsigned char>(g_lex.buffer->buffer[at]) : 0;
 }
-// A lead byte that has its second byte inside [.., n).
-bool pair_at(const char* text, std::int32_t i, std::int32_t n) {
-  return i + 1 < n && sjis_is_lead(static_cast<unsigned char>(text[i]));
-}
 
 // The bytes a backslash pair takes: the backslash and one character.
-std::int32_t escape_length(const char* text, std::int32_t i, std::int32_t n) { return pair_at(text, i + 1, n) ? 3 : 2; }
+std::int32_t escape_length(const char* text, std::int32_t i, std::int32_t n) { return scan_pair_at(text, i + 1, n) ? 3 : 2; }
 
 int closing_delimiter(int open) {
   const char* at = open ? std::strchr(kBrackets, open) : nullptr;
@@ -162,7 +156,7 @@ std::int32_t read_name(ScalarValue* text, std::int32_t sigil_at) {
 // escaped nor half of a double-byte character; n when there is none.
 std::int32_t next_sigil(const char* t, std::int32_t i, std::int32_t n) {
   while (i < n) {
-    if (pair_at(t, i, n)) {
+    if (scan_pair_at(t, i, n)) {
       i += 2;
     } else if (t[i] == '\\') {
       i += escape_length(t, i, n);
@@ -218,7 +212,7 @@ ArgKind finish_text(ScalarValue* text, ArgKind kind, bool replacement) {
   bool interpolates = false;
   for (std::int32_t i = 0; i < n;) {
     int c = static_cast<unsigned char>(t[i]);
-    if (pair_at(t, i, n)) {
+    if (scan_pair_at(t, i, n)) {
       i += 2;
       continue;
     }
@@ -242,7 +236,7 @@ ArgKind finish_text(ScalarValue* text, ArgKind kind, bool replacement) {
   std::int32_t o = 0;
   for (std::int32_t i = 0; i < n;) {
     int c = static_cast<unsigned char>(t[i]);
-    if (pair_at(t, i, n)) {
+    if (scan_pair_at(t, i, n)) {
       out[o++] = t[i++];
       out[o++] = t[i++];
       continue;
@@ -317,7 +311,7 @@ ArgKind finish_text(ScalarValue* text, ArgKind kind, bool replacement) {
     }
     // only the character is kept (both bytes of a double-byte one)
     ++i;
-    if (pair_at(t, i, n)) out[o++] = t[i++];
+    if (scan_pair_at(t, i, n)) out[o++] = t[i++];
     out[o++] = t[i++];
   }
   scalar_set_bytes(text, out, static_cast<std::uint32_t>(o));
@@ -597,11 +591,6 @@ PatternOp* new_pattern() {
   return pattern;
 }
 
-void drop_constant(PatternOp* pattern) {
-  scalar_free(pattern->constant);
-  pattern->constant = nullptr;
-  pattern->constant_length = 0;
-}
 
 bool has_flags(const PatternOp* pattern, std::uint16_t flags) { return (pattern->flags & flags) == flags; }
 
@@ -634,7 +623,7 @@ bool refers_to_match(ScalarValue* text) {
   const char* t = text->buffer;
   const std::int32_t n = text->length;
   for (std::int32_t i = 0; i < n; ++i) {
-    if (pair_at(t, i, n)) {
+    if (scan_pair_at(t, i, n)) {
       ++i;
       continue;
     }
@@ -665,7 +654,7 @@ std::int32_t expand_list(ScalarValue* list, bool byte_mode, ListChar* out, std::
   std::int32_t bytes = 0;
   std::int32_t i = 0;
   while (i < n && bytes < cap) {
-    if (!byte_mode && pair_at(list->buffer, i, n)) {
+    if (!byte_mode && scan_pair_at(list->buffer, i, n)) {
       std::uint32_t first = static_cast<std::uint32_t>(s[i] << 8 | s[i + 1]);
       if (i + 4 < n && s[i + 2] == '-' && sjis_is_lead(s[i + 3])) {
         // a range of double-byte characters, stepped in code order; an end
@@ -687,7 +676,7 @@ std::int32_t expand_list(ScalarValue* list, bool byte_mode, ListChar* out, std::
       i += 2;
       continue;
     }
-    if (i + 2 < n && s[i + 1] == '-' && (byte_mode || !pair_at(list->buffer, i + 2, n))) {
+    if (i + 2 < n && s[i + 1] == '-' && (byte_mode || !scan_pair_at(list->buffer, i + 2, n))) {
       for (int c = s[i]; c <= s[i + 2] && bytes < cap; ++c) {
         out[count++] = {static_cast<std::uint16_t>(c), false};
         ++bytes;
@@ -820,6 +809,16 @@ ExprNode* scan_detached(const char* text, Scan scan) {
 
 }  // namespace
 
+bool scan_pair_at(const char* text, std::int32_t i, std::int32_t n) {
+  return i + 1 < n && sjis_is_lead(static_cast<unsigned char>(text[i]));
+}
+
+void scan_drop_constant(PatternOp* pattern) {
+  scalar_free(pattern->constant);
+  pattern->constant = nullptr;
+  pattern->constant_length = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Entry points.
 
@@ -904,7 +903,14 @@ std::int32_t scan_pattern(std::int32_t at, ExprNode** node) {
   if (delimiter != '\'' && pattern_has_variable(text)) {
     make_runtime(pattern, text);
   } else {
-    compile_fixed_match(pattern, text);
+    // a pattern the compiler refuses leaves nothing behind
+    try {
+      compile_fixed_match(pattern, text);
+    } catch (...) {
+      pattern_free(pattern);
+      scalar_free(text);
+      throw;
+    }
     scalar_free(text);
   }
   *node = build_match(Op::MATCH, default_target(), pattern);
@@ -939,6 +945,7 @@ std::int32_t scan_substitution(std::int32_t at, ExprNode** node) {
     p = scan_quoted(p - 1, QuoteForm::Replacement, &replacement);
   } catch (...) {
     if (!runtime) scalar_free(text);
+    pattern_free(pattern);
     throw;
   }
   if (!replacement.found) {
@@ -963,7 +970,7 @@ std::int32_t scan_substitution(std::int32_t at, ExprNode** node) {
     } else if (f == 'i') {
       pattern->flags |= pattern_flag::kFold;
       g_lex.fold_seen = true;
-      if (!(pattern->flags & pattern_flag::kScanFirst)) drop_constant(pattern);
+      if (!(pattern->flags & pattern_flag::kScanFirst)) scan_drop_constant(pattern);
     } else if (f == 'o') {
       pattern->flags |= pattern_flag::kKeep;
     } else {
@@ -973,7 +980,13 @@ std::int32_t scan_substitution(std::int32_t at, ExprNode** node) {
   pattern->replacement = repl;
   if (pattern->flags & pattern_flag::kScanFirst) prepare_constant(pattern);
   if (!runtime) {
-    compile_pattern(pattern, text);
+    try {
+      compile_pattern(pattern, text);
+    } catch (...) {
+      pattern_free(pattern);
+      scalar_free(text);
+      throw;
+    }
     scan_choose_constant(pattern);
     scalar_free(text);
   }
@@ -1058,134 +1071,4 @@ ExprNode* scan_pattern_text(const char* text) {
 
 ExprNode* scan_constant_text(const char* text) {
   return scan_detached(text, [](ExprNode** node) { scan_number_or_quote(0, node); });
-}
-
-// ---------------------------------------------------------------------------
-// Pattern constants.
-
-void scan_extract_constant(PatternOp* pattern, const char* text, std::int32_t length) {
-  // an alternation leaves no string every match must hold
-  for (std::int32_t i = 0; i < length; ++i) {
-    if (pair_at(text, i, length)) {
-      ++i;
-      continue;
-    }
-    if (text[i] == '|') return;
-  }
-  std::int32_t skip = length > 0 && text[0] == '^' ? 1 : 0;
-  ScalarValue* constant = scalar_make(text + skip, static_cast<std::uint32_t>(length - skip));
-  constant->usefulness = kConstantUsefulness;
-  char* d = constant->buffer;
-  std::int32_t n = constant->length;
-  // may the character ending before `j` be absent?
-  auto optional_before = [&](std::int32_t j) {
-    return j < n && (d[j] == '*' || d[j] == '?' || (d[j] == '{' && j + 1 < n && d[j + 1] == '0'));
-  };
-  std::int32_t k = 0;
-  bool stopped = false;
-  while (k < n) {
-    const int c = static_cast<unsigned char>(d[k]);
-    if (pair_at(d, k, n)) {
-      if (optional_before(k + 2)) {
-        stopped = true;
-        break;
-      }
-      k += 2;
-      continue;
-    }
-    if (in_set(".[$()|+^", c) || (c == '{' && k + 1 < n && is_digit(d[k + 1]))) {
-      stopped = true;
-      break;
-    }
-    if (c == '\\') {
-      if (k + 1 >= n || in_set("wWbB0123456789sSdDlLuUExc", d[k + 1])) {
-        stopped = true;
-        break;
-      }
-      std::memmove(d + k, d + k + 1, static_cast<std::size_t>(n - k - 1));
-      d[--n] = '\0';
-      switch (d[k]) {
-        case 'n': d[k] = '\n'; break;
-        case 't': d[k] = '\t'; break;
-        case 'f': d[k] = '\f'; break;
-        case 'r': d[k] = '\r'; break;
-        case 'e': d[k] = '\033'; break;
-        case 'a': d[k] = '\007'; break;
-        default: break;
-      }
-      if (pair_at(d, k, n)) {
-        if (optional_before(k + 2)) {
-          stopped = true;
-          break;
-        }
-        k += 2;
-        continue;
-      }
-    }
-    if (optional_before(k + 1)) {
-      stopped = true;
-      break;
-    }
-    ++k;
-  }
-  if (k == 0) {
-    scalar_free(constant);
-    return;
-  }
-  const bool whole = !stopped && k == n;
-  d[k] = '\0';
-  constant->length = static_cast<StrLen>(k);
-  scalar_free(pattern->constant);
-  pattern->constant = constant;
-  pattern->constant_length = static_cast<std::int8_t>(k > 127 ? 127 : k);
-  if (whole) pattern->flags |= pattern_flag::kAll;
-  if (!skip) pattern->flags |= pattern_flag::kScanFirst;
-}
-
-void scan_fixed_constant(PatternOp* pattern, const char* text, std::int32_t length) {
-  drop_constant(pattern);
-  const PatternOp before = *pattern;
-  scan_extract_constant(pattern, text, length);
-  if (has_flags(pattern, pattern_flag::kAll | pattern_flag::kScanFirst)) return;
-  // with fold no constant is taken from the text
-  if (pattern->flags & pattern_flag::kFold) {
-    scalar_free(pattern->constant);
-    *pattern = before;
-  }
-}
-
-void scan_choose_constant(PatternOp* pattern) {
-  if (!pattern->regex) return;
-  ScalarValue* start = pattern->regex->start_literal;
-  ScalarValue** must_slot = &pattern->regex->must_literal;
-  ScalarValue* must = *must_slot;
-  const bool anchored = (pattern->regex->anchoring & anchoring_flag::kLineStart) != 0;
-  if (!pattern->constant && start && (!must || anchored)) {
-    if (!anchored)
-      pattern->flags |= pattern_flag::kScanFirst;
-    else if (pattern->flags & pattern_flag::kFold)
-      return;
-    pattern->constant = scalar_duplicate(start);
-    return;
-  }
-  if (!must) return;
-  ScalarValue* constant = pattern->constant;
-  if (constant && constant->length == must->length &&
-      std::memcmp(scalar_string(constant), scalar_string(must), must->length) == 0) {
-    if (pattern->flags & pattern_flag::kScanFirst) {
-      scalar_free(constant);
-      pattern->constant = nullptr;
-    } else {
-      scalar_free(must);
-      *must_slot = nullptr;
-      return;
-    }
-  }
-  constant = pattern->constant;
-  if (!constant || ((pattern->flags & pattern_flag::kScanFirst) && constant->length < must->length)) {
-    scalar_free(constant);
-    pattern->constant = must;
-    *must_slot = nullptr;
-    pattern->flags |= pattern_flag::kScanFirst;
-  }
 }

@@ -35,6 +35,11 @@ std::int32_t scan_transliteration(std::int32_t at, ExprNode** node);
 // last quoted text began and ended, and its delimiters.
 void scan_record_string(LineNumber start_line, LineNumber end_line, int open, int close);
 
+// A lead byte that has its second byte inside [.., n).
+bool scan_pair_at(const char* text, std::int32_t i, std::int32_t n);
+// Frees a pattern's constant and clears its length.
+void scan_drop_constant(PatternOp* pattern);
+
 // The raw constant of a fixed pattern (scan_fixed_constant in lexer.h
 // filters it): sets constant, constant length, all and scan-first.
 void scan_extract_constant(PatternOp* pattern, const char* text, std::int32_t length);

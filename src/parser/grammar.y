@@ -25,6 +25,7 @@ struct CommandPair {
 %code {
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "chars.h"
 #include "driver/driver.h"
@@ -34,6 +35,8 @@ struct CommandPair {
 
 int skua_yylex();
 void skua_yyerror(const char* message);
+// The machine's look-ahead token (empty when none is read yet).
+extern int yychar;
 
 // The named tokens here and in lexer/tokens.def agree. Every token of
 // tokens.def is declared here with its code; every token named here
@@ -72,6 +75,30 @@ Op subr_op() { return g_driver.debugger ? Op::DBSUBR : Op::SUBR; }
 
 // The pending statement line becomes a keyword's line.
 void line_from(int line) { g_lex.pending_line = line; }
+
+// The line on which the token before the look-ahead ended, and the
+// look-ahead's own.
+LineNumber g_previous_token_end_line = 0;
+LineNumber g_token_end_line = 0;
+
+// A statement ended by the "}" of its block instead of a ";" gets the line
+// the ";" would have given it, written right after its last token: a "}"
+// (often on a line of its own) lowers no line, a ";" does. The look-ahead
+// is a "}" here only for a block's last statement; with a ";" nothing
+// changes.
+void end_at_brace() {
+  if (yychar == '}' && g_previous_token_end_line < g_lex.pending_line) g_lex.pending_line = g_previous_token_end_line;
+}
+
+// Rule 7's close of a block: the statements are finished, the pending line
+// is at most the line of the "{", and a package declared inside ends here.
+Command* close_block(int brace_line, int save_mark, Command* statements) {
+  Command* first = block_finish(statements);
+  if (static_cast<std::uint32_t>(g_lex.pending_line) > static_cast<std::uint32_t>(brace_line))
+    g_lex.pending_line = brace_line;
+  if (save_level() > save_mark) restorelist(save_mark);
+  return first;
+}
 
 // A word names a handle; "stdout" and "stderr" name the standard ones.
 Symbol* format_symbol(const char* word) {
@@ -160,6 +187,12 @@ ExprNode* bareword_node(char* word) {
 
 void set_marks(Op op, std::uint16_t marks) { op_set_marks(op, marks); }
 
+// A statement value on the parser's stack is the last (or only) statement of
+// a chain whose statements all know its first one.
+void free_statements(Command* c) {
+  if (c) stmt_list_free(c->head ? c->head : c);
+}
+
 // index() with a constant to look for gets that constant's fast-search
 // table now, once.
 ExprNode* prepare_index_constant(ExprNode* node) {
@@ -209,12 +242,21 @@ ExprNode* prepare_index_constant(ExprNode* node) {
 %token POWER 326 INCREMENT 327 DECREMENT 328
 %token <ival> '{'
 
-%type <cmd> statements statement simple_statement conditional loop else_part block optional_simple
+%type <cmd> statements statement simple_statement expression_statement conditional loop else_part block
+%type <cmd> optional_simple
 %type <pair> block_pair
 %type <ival> save_mark declaration format_decl subroutine_decl package_decl close_paren
 %type <text> label
 %type <node> optional_test comma_list list_expr comma_item scalar_expr term list_operator handle
 %type <node> array_name hash_name bareword
+
+// What error recovery pops or discards, and what is left on the stacks when
+// a compile fails, is freed: a failed compile leaves nothing behind.
+%destructor { mem_free($$); } <text>
+%destructor { tree_free($$); } <node>
+%destructor { free_statements($$); } <cmd>
+%destructor { free_statements($$.true_part); free_statements($$.alternative); } <pair>
+%destructor { format_free($$); } <format>
 
 %nonassoc LIST_OP
 %left ','
@@ -263,13 +305,9 @@ else_part
   ;
 
 block
-  : '{' save_mark statements '}'  /* 7 */
-      {
-        $$ = block_finish($3);
-        if (static_cast<std::uint32_t>(g_lex.pending_line) > static_cast<std::uint32_t>($1))
-          g_lex.pending_line = $1;
-        if (save_level() > $2) restorelist($2);
-      }
+  : '{' save_mark statements '}'  /* 7 */ { $$ = close_block($1, $2, $3); }
+  | '{' save_mark statements label expression_statement '}'  /* 186: the last statement without its ";" */
+      { $$ = close_block($1, $2, stmt_append($3, stmt_set_label($4, $5))); }
   ;
 
 save_mark
@@ -298,16 +336,23 @@ statement
   ;
 
 simple_statement
-  : error                         /* 16 */ { $$ = nullptr; }
-  | list_expr                     /* 17 */ { $$ = stmt_simple(StmtKind::S_EXPR, nullptr, $1, nullptr); }
+  : error                 /* 16 */ { $$ = nullptr; }
+  | expression_statement  /* 187 */ { $$ = $1; }
+  ;
+
+/* The error production stays out of a block's last statement: after an
+   error the parser still skips to the next ";", as it always has. */
+expression_statement
+  : list_expr                     /* 17 */
+      { end_at_brace(); $$ = stmt_simple(StmtKind::S_EXPR, nullptr, $1, nullptr); }
   | list_expr KW_IF list_expr     /* 18 */
-      { $$ = stmt_add_cond(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1), $3); }
+      { end_at_brace(); $$ = stmt_add_cond(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1), $3); }
   | list_expr KW_UNLESS list_expr /* 19 */
-      { $$ = stmt_add_cond(stmt_invert(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1)), $3); }
+      { end_at_brace(); $$ = stmt_add_cond(stmt_invert(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1)), $3); }
   | list_expr KW_WHILE list_expr  /* 20 */
-      { $$ = stmt_add_loop(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1), $3); }
+      { end_at_brace(); $$ = stmt_add_loop(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1), $3); }
   | list_expr KW_UNTIL list_expr  /* 21 */
-      { $$ = stmt_add_loop(stmt_invert(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1)), $3); }
+      { end_at_brace(); $$ = stmt_add_loop(stmt_invert(stmt_simple(StmtKind::S_EXPR, nullptr, nullptr, $1)), $3); }
   ;
 
 conditional
@@ -657,9 +702,48 @@ bareword
 
 %%
 
+namespace {
+
+// A compile that must end (a fatal error in the lexer, the tenth error):
+// the lexer reports the end of the text from then on, so that the parser
+// gives up through its own error path, which frees its stacks; then
+// parse_program raises what ended it.
+struct CompileStop {
+  std::exception_ptr error;  // what the lexer threw
+};
+CompileStop* g_stop = nullptr;
+
+// The value a token carries, when the parser will never see it.
+void release_token_value(int token) {
+  const TokenValue& v = g_lex.value;
+  switch (token) {
+    case BAREWORD: mem_free(v.text); break;
+    case FORMAT_LINES: format_free(v.format); break;
+    case SUBST_OP: case MATCH_OP: case LITERAL: case TRANS_OP: tree_free(v.node); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
 int skua_yylex() {
-  int token = next_token();
+  g_previous_token_end_line = g_token_end_line;
+  int token = 0;
+  if (!g_parser.stopping) {
+    try {
+      token = next_token();
+    } catch (...) {
+      g_stop->error = std::current_exception();
+      g_parser.stopping = true;
+    }
+    if (g_parser.stopping && token != 0) {
+      release_token_value(token);
+      token = 0;
+    }
+  }
+  g_token_end_line = lex_line();
   g_parser.lookahead = token;
+  if (token == 0) return 0;
   const TokenValue& v = g_lex.value;
   switch (token) {
     case BAREWORD: skua_yylval.text = v.text; break;
@@ -678,4 +762,43 @@ void skua_yyerror(const char* message) {
   syntax_error(std::strstr(message, "exhausted") ? "parser stack overflow" : "parse error");
 }
 
-int parse_program() { return skua_yyparse(); }
+int parse_program() {
+  // Parses nest (an interpolated expression is compiled from inside the
+  // lexer): each has its own stop.
+  CompileStop stop;
+  CompileStop* outer = g_stop;
+  const bool outer_stopping = g_parser.stopping;
+  Command* main_before = g_parser.main_root;
+  Command* eval_before = g_parser.eval_root;
+  g_stop = &stop;
+  g_parser.stopping = false;
+  ++g_parser.parse_depth;
+  struct PutBack {
+    CompileStop* outer;
+    ~PutBack() {
+      g_stop = outer;
+      --g_parser.parse_depth;
+    }
+  };
+  int status = 0;
+  bool stopped = false;
+  {
+    PutBack put_back{outer};
+    status = skua_yyparse();
+    stopped = g_parser.stopping;
+    g_parser.stopping = outer_stopping;
+  }
+  if (!stopped) return status;
+  // The text ended early: a program the parser accepted is only part of it.
+  if (g_parser.main_root != main_before) {
+    stmt_list_free(g_parser.main_root);
+    g_parser.main_root = main_before;
+  }
+  if (g_parser.eval_root != eval_before) {
+    stmt_list_free(g_parser.eval_root);
+    g_parser.eval_root = eval_before;
+  }
+  if (stop.error) std::rethrow_exception(stop.error);
+  compile_stop_raise();
+  return 1;
+}

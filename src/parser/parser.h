@@ -148,10 +148,6 @@ struct ExprState {
   // Marks that op_set_marks gave for the next build_op of `marked_op`.
   Op marked_op = Op::COUNT_;
   std::uint16_t marked_word = 0;
-  // Password hashing (not part of the interpreter yet): the hash of `key`
-  // with `salt` (a static result). While unset, crypt of constants is left
-  // to the run time.
-  const char* (*crypt)(const char* key, const char* salt) = nullptr;
 };
 extern ExprState g_expr;
 
@@ -228,6 +224,10 @@ struct ParserState {
   Command* main_root = nullptr;
   Command* eval_root = nullptr;
   int lookahead = 0;  // the parser's look-ahead token, for error positions
+  // parse_program calls under way, and whether the innermost must end: the
+  // lexer then reports the end of the text and errors go unreported.
+  int parse_depth = 0;
+  bool stopping = false;
 };
 extern ParserState g_parser;
 
@@ -236,8 +236,12 @@ extern ParserState g_parser;
 int parse_program();
 
 // Reports a compile error with its position and counts it; at ten errors
-// compilation stops. Returns normally otherwise.
+// compilation stops (during a parse once the parser has freed its stacks,
+// see compile_stop_raise). Returns normally otherwise.
 void syntax_error(const char* message);
+// The fatal error of the tenth compile error, raised once the parse it
+// stopped has ended.
+[[noreturn]] void compile_stop_raise();
 
 // Frees a statement list and everything its statements own: labels,
 // short-cut values, conditions and expressions, nested blocks, continue
@@ -324,6 +328,11 @@ void analyse_condition(Command* c, int side, bool expression_statement);
 SubroutineDef* define_sub(char* name, Command* body);
 // Frees a definition: its statements, its to-save list and the record.
 void subroutine_free(SubroutineDef* sub);
+// A definition no symbol holds any more (redefined, undefined, its glob
+// cleared): freed now, or, while it runs, marked detached so that the end
+// of its last activation frees it. The values layer reaches it through
+// g_symbols.release_subroutine.
+void subroutine_release(SubroutineDef* sub);
 
 // A stable printable form of a statement list, for tests.
 std::string stmt_dump(Command* list);

@@ -854,6 +854,15 @@ void subroutine_free(SubroutineDef* sub) {
   mem_free(sub);
 }
 
+void subroutine_release(SubroutineDef* sub) {
+  if (!sub) return;
+  // A running body is left to its last call, which frees it.
+  if (sub->depth > 0)
+    sub->detached = true;
+  else
+    subroutine_free(sub);
+}
+
 SubroutineDef* define_sub(char* name, Command* body) {
   Symbol* symbol = symbol_lookup(name, lookup_flag::kCreate);
   auto* sub = new (mem_alloc(sizeof(SubroutineDef))) SubroutineDef{};
@@ -871,11 +880,7 @@ SubroutineDef* define_sub(char* name, Command* body) {
       g_parser.compiling.file = file;
     }
     symbol->sub_slot = nullptr;
-    // A running body is left to its last call, which frees it.
-    if (old->depth > 0)
-      old->detached = true;
-    else
-      subroutine_free(old);
+    subroutine_release(old);
   }
   symbol->sub_slot = sub;
   sub->file = g_parser.compiling.file;

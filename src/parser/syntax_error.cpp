@@ -71,7 +71,13 @@ std::string printed(const char* pattern, ...) {
 
 }  // namespace
 
+namespace {
+// The file of the compile that reached too many errors.
+std::string g_stopped_file;
+}  // namespace
+
 void syntax_error(const char* message) {
+  if (g_parser.stopping) return;  // the compile is ending: nothing more is reported
   std::string file(lex_file_name());
   LineNumber line = lex_line();
   std::string text = printed("%s in file %s at line %ld, %s\n", message, file.c_str(), static_cast<long>(line),
@@ -86,5 +92,11 @@ void syntax_error(const char* message) {
   } else {
     emit_warning_text(text);
   }
-  if (++g_parser.error_count >= kMaxErrors) fatal_error("%s has too many errors.\n", file.c_str());
+  if (++g_parser.error_count >= kMaxErrors) {
+    if (g_parser.parse_depth == 0) fatal_error("%s has too many errors.\n", file.c_str());
+    g_stopped_file = file;
+    g_parser.stopping = true;
+  }
 }
+
+void compile_stop_raise() { fatal_error("%s has too many errors.\n", g_stopped_file.c_str()); }

@@ -813,9 +813,11 @@ void find_start_hints(RegexProgram* r, bool has_backref) {
       r->anchoring |= anchoring_flag::kLineStart;
       scan = rx::node_next(r, scan);
       continue;
-    } else if (op == RX_REPEAT_ANY && rx::node_op(repeated_node(scan)) == RX_ANY_CHAR) {
+    } else if (op == RX_REPEAT_ANY && rx::node_op(repeated_node(scan)) == RX_ANY_CHAR && !(opened && has_backref)) {
       // A leading ".*": a match can be moved back to the line start. What
-      // follows the repeat does not begin the match, so the walk ends.
+      // follows the repeat does not begin the match, so the walk ends. Not
+      // inside a group that a back reference may read: "(.*)x\1" on "abxb"
+      // matches at "b", and from the line start the group would differ.
       r->anchoring |= anchoring_flag::kLineStart | anchoring_flag::kImplicit;
     }
     break;

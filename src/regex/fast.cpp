@@ -213,8 +213,10 @@ const char* tail_search(const char* begin, const char* end, const ScalarValue* n
   auto at = [&](std::ptrdiff_t c) {
     return text[c] == word[0] && sjis_position(begin, begin + c) != 2 && same_bytes(text + c, word, n, false);
   };
-  if (at(length - n)) return end - n;
+  // The earlier place first: a needle that ends in a newline can stand at
+  // both ("\n" in "a\n\n"), and the match must start at the leftmost.
   if (before_newline && at(length - n - 1)) return end - n - 1;
+  if (at(length - n)) return end - n;
   return nullptr;
 }
 

@@ -1196,6 +1196,14 @@ bool search_candidates(std::int32_t start, std::int32_t last, std::int32_t min_l
     for (std::int32_t q = start > 0 ? start - 1 : 0; q < length && q + 1 <= last; ++q) {
       if (text[q] == '\n' && regex_try(text + q + 1)) return true;
     }
+    // A leading ".*" never stops on the second byte of a pair, and a lone
+    // lead byte that ends the text counts as one: from a line start it
+    // cannot reach the end, yet a match can begin there. The end comes last
+    // of all starts, so it is tried last.
+    if ((program->anchoring & anchoring_flag::kImplicit) != 0 && start < length && last >= length &&
+        second_byte(text, text + length)) {
+      return regex_try(text + length);
+    }
     return false;
   }
 

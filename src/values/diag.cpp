@@ -184,8 +184,9 @@ std::uint32_t scan_hex(const char* text, std::int32_t max_length, std::int32_t* 
   return value;
 }
 
-void depth_enter() {
-  if (++g_diag.depth > kMaxDepth) {
+void depth_enter(std::int32_t units) {
+  g_diag.depth += units;
+  if (g_diag.depth > kMaxDepth) {
     static const char message[] = "Recursion too deep\n";
     write_diagnostic(std::string_view(message, sizeof message - 1));
     exit_program(1);

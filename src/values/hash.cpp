@@ -182,6 +182,9 @@ void empty_dbm_file(DbmFile* db) {
   }
 }
 
+// The key as the file store takes it: bytes at an address, also when empty.
+const char* file_key(const char* key) { return key ? key : ""; }
+
 // Frees every entry (and, on request, empties the bound file); the buckets
 // are left holding stale heads for the caller to zero or free.
 void release_entries(HashTable* t, bool clear_file) {
@@ -280,7 +283,7 @@ ScalarValue* hash_fetch(HashTable* t, const char* key, StrLen key_length, bool f
   if (t->dbm) {
     const char* value = nullptr;
     StrLen value_length = 0;
-    if (dbm_fetch(t->dbm, key, key_length, &value, &value_length)) {
+    if (dbm_fetch(t->dbm, file_key(key), key_length, &value, &value_length)) {
       ScalarValue* s = scalar_new(0);
       scalar_set_bytes(s, value, value_length);
       insert_new(t, probe, s);
@@ -331,7 +334,7 @@ ScalarValue* hash_delete(HashTable* t, const char* key, StrLen key_length) {
     if (!t->buckets[bucket]) t->fill = static_cast<Count>(t->fill - 1);
     break;
   }
-  if (t->dbm) dbm_delete(t->dbm, key, key_length);
+  if (t->dbm) dbm_delete(t->dbm, file_key(key), key_length);
   return copy;
 }
 
@@ -345,6 +348,9 @@ void hash_clear(HashTable* t, bool clear_file) {
 void hash_free(HashTable* t, bool clear_file) {
   if (!t) return;
   release_entries(t, clear_file);
+  // nothing could reach a handle still bound once its table is gone (a
+  // dbmopen inside the scope of a local hash, a cleared symbol)
+  if (t->dbm) dbm_close(t->dbm);
   mem_free(t->buckets);
   mem_free(t);
 }
@@ -460,10 +466,12 @@ bool hash_dbm_store(HashTable* t, const char* key, StrLen key_length, ScalarValu
   if (!t || !t->dbm) return false;
   const char* bytes = scalar_string(value);
   StrLen length = scalar_length(value);
-  int result = dbm_store(t->dbm, key, key_length, bytes, length, kDbmReplace);
+  int result = dbm_store(t->dbm, file_key(key), key_length, bytes, length, kDbmReplace);
   if (result == 0) return true;
   if (plat_error() == EPERM) fatal_error("No write permission to dbm file");
-  emit_warning("dbm store returned %d, errno %d, key \"%.*s\"", result, plat_error(), static_cast<int>(key_length), key);
+  // the key as text: up to its first zero byte
+  auto shown = static_cast<int>(key ? strnlen(key, key_length) : 0);
+  emit_warning("dbm store returned %d, errno %d, key \"%.*s\"", result, plat_error(), shown, file_key(key));
   dbm_clear_error(t->dbm);
   return false;
 }

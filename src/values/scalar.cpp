@@ -84,9 +84,12 @@ constexpr std::int32_t kTemporariesStep = 128;
 
 void temporaries_push(ScalarValue* s) {
   ValuesState& v = g_values;
-  ++v.temporaries_top;
-  if (v.temporaries_top >= v.temporaries_room) temporaries_grow(v);
-  v.temporaries[v.temporaries_top] = s;
+  const std::int32_t top = v.temporaries_top + 1;
+  // The block grows before the top moves: a growth refused as too large
+  // leaves the stack as it was for whoever catches the error.
+  if (top >= v.temporaries_room) temporaries_grow(v);
+  v.temporaries[top] = s;
+  v.temporaries_top = top;
 }
 
 bool letters_then_digits(const char* p, StrLen n) {

@@ -148,8 +148,8 @@ void signal_dispatch(int entry) {
     return;
   }
   // The call itself (frame, arguments, recursion count, temporaries base)
-  // belongs to the subroutine layer; until it is there a handler cannot run.
-  if (g_signals.call_handler) g_signals.call_handler(handler, name);
+  // belongs to the subroutine layer.
+  g_signals.call_handler(handler, name);
 }
 
 void signal_safe_point() {

@@ -175,6 +175,7 @@ void release_handle(Symbol* s) {
   IoHandle* io = s->io_slot;
   if (!io) return;
   if (io->in_stream) io_close(s, false);
+  dir_close(io->dir_handle);
   s->io_slot = nullptr;
   mem_free(io->top_name);
   mem_free(io->format_name);
@@ -311,7 +312,7 @@ void symbol_clear(Symbol* s) {
   scalar_free(s->scalar_slot);
   s->scalar_slot = nullptr;
   release_handle(s);
-  if (s->sub_slot && g_symbols.release_subroutine) g_symbols.release_subroutine(s->sub_slot);
+  if (s->sub_slot) g_symbols.release_subroutine(s->sub_slot);
   s->sub_slot = nullptr;
   s->format_slot = nullptr;
   s->package_slot = nullptr;
@@ -344,7 +345,9 @@ void symbol_glob_store(Symbol* target, ScalarValue* value) {
     symbol_io(source);
   }
   if (source) {
-    // The glob becomes the same objects as the source: copy its slots.
+    // The glob becomes the same objects as the source: copy its slots. No
+    // count says how many symbols hold them, so from now on neither
+    // symbol's objects are ever released (its old ones stay alive too).
     if (source != target) {
       source->symbol_flags |= symbol_flag::kShared;
       ScalarValue* holder = target->holder;

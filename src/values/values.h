@@ -81,14 +81,19 @@ int fatal_exit_status();
 // lists, subroutine calls, pattern matching) shares one depth counter; past
 // the bound the program ends with "Recursion too deep\n" and status 1
 // instead of overflowing the stack.
+// A level can count several units (a subroutine call does, so that the
+// bound comes before the interpreter's own stacks run out).
 constexpr std::int32_t kMaxDepth = 50000;
-void depth_enter();
-inline void depth_leave() { --g_diag.depth; }
+void depth_enter(std::int32_t units = 1);
+inline void depth_leave(std::int32_t units = 1) { g_diag.depth -= units; }
 struct DepthGuard {
-  DepthGuard() { depth_enter(); }
-  ~DepthGuard() { depth_leave(); }
+  explicit DepthGuard(std::int32_t units = 1) : units_(units) { depth_enter(units); }
+  ~DepthGuard() { depth_leave(units_); }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  std::int32_t units_;
 };
 
 // Small conversions shared by the lexer and the built-ins.
@@ -424,9 +429,9 @@ struct SymbolState {
   // detached copy of a body's slots (holder null, allocated with mem_alloc)
   // and, at scope exit, calls symbol_clear on it and frees the copy.
   void (*schedule_release)(Symbol* old_slots) = nullptr;
-  // The subroutine call layer, not part of the interpreter yet: releases a
-  // definition (saved arrays, statements). Unset, a cleared symbol's
-  // definition stays alive.
+  // The statement layer (a call up the layers, installed at start-up):
+  // releases a definition (its statements and saved-scalar list), or, while
+  // it runs, leaves it to the end of its last call.
   void (*release_subroutine)(SubroutineDef* sub) = nullptr;
 };
 extern SymbolState g_symbols;
@@ -568,9 +573,9 @@ struct SignalState {
   // The table entry whose %SIG element installed a handler for each host
   // signal number; 0 while the signal has no script handler.
   std::int16_t handler_entry[65] = {};
-  // The subroutine call layer (not part of the interpreter yet): calls the
-  // handler sub in scalar context with the signal's name as its one
-  // argument. Unset, the handler is not called.
+  // The subroutine call layer (a call up the layers, installed at
+  // start-up): calls the handler sub in scalar context with the signal's
+  // name as its one argument.
   void (*call_handler)(Symbol* sub, const char* signal_name) = nullptr;
 };
 extern SignalState g_signals;

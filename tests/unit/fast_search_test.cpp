@@ -345,6 +345,8 @@ TEST_F(FastSearch, TailAnchoredNeedles) {
       {"the end\n", "nd\n", false, false, 5},
       {"end\nend\n", "end\n", false, false, 4},
       {"a\n\n", "a\n", false, false, 0},  // "a\n$" on "a\n\n"
+      {"a\n\n", "\n", false, false, 1},   // both places hold it: the earlier
+      {"a\n\n\n", "\n\n", false, false, 1},
       {"THE END\n", "end", true, false, 4},
       {"The End", "END", true, false, 4},
       {"end of it", "end", true, false, kNone},
@@ -372,8 +374,9 @@ TEST_F(FastSearch, TailAnchoredNeedles) {
 }
 
 // The tail-anchored search against its definition on many short texts: the
-// needle at the very end, else right before a final newline (also when
-// the needle ends in one: "$" may stand before the last newline); folded, the first match from that point on.
+// needle right before a final newline (also when the needle ends in one:
+// "$" may stand before the last newline), else at the very end, the earlier
+// place first; folded, the first match from that point on.
 TEST_F(FastSearch, TailAnchoredAgainstTheOracle) {
   const std::string alphabet = "eEnN\n\x95";
   Lcg random{7};
@@ -391,10 +394,10 @@ TEST_F(FastSearch, TailAnchoredAgainstTheOracle) {
       const bool earlier = text.back() == '\n' && text.size() > needle.size();
       if (fold) {
         expected = oracle_first(text, needle, true, true, earlier ? last - 1 : last);
-      } else if (starts[last] && matches_at(text, last, needle, false)) {
-        expected = static_cast<int>(last);
       } else if (earlier && starts[last - 1] && matches_at(text, last - 1, needle, false)) {
         expected = static_cast<int>(last - 1);
+      } else if (starts[last] && matches_at(text, last, needle, false)) {
+        expected = static_cast<int>(last);
       }
     }
     Text t(text);

@@ -1,6 +1,7 @@
 // hash_test.cpp: the hash functions, bucket placement and iteration order of
 // HashTable (which scripts see through keys, values and each), splitting,
-// deletion during iteration, and the unbound DBM entry points.
+// deletion during iteration, and a table bound to a DBM file: the cache in
+// front of the file, stores that fail, a file bound read-only.
 //
 // Working the orders out by hand: a one-byte key b (b below 0x80) in an
 // ordinary table hashes to (61 x b) x 5 = 305 x b, wrapped to 16 bits. The
@@ -8,14 +9,17 @@
 // b mod 8 with 8 buckets (305 = 38 x 8 + 1), b mod 16 with 16 buckets
 // (305 = 19 x 16 + 1), and 17 x b mod 32 with 32 buckets (305 = 9 x 32 + 17).
 // Chains are read from the head, and a new key goes to the head.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dbm/dbm.h"
 #include "platform/platform.h"
 #include "values/values.h"
 
@@ -324,7 +328,7 @@ TEST_F(Hash, DbmOpenFailsAndTheTableStaysUnbound) {
   plat_set_error(0);
   EXPECT_FALSE(hash_dbm_open(t, "/nonexistent/db", 0644));
   EXPECT_EQ(nullptr, t->dbm);
-  EXPECT_EQ(ENOSYS, plat_error());
+  EXPECT_EQ(ENOENT, plat_error());
   EXPECT_EQ("", order(t));  // the cache was emptied before the open
   ScalarValue* v = scalar_make("v", 1);
   EXPECT_FALSE(hash_dbm_store(t, "k", 1, v));
@@ -335,6 +339,92 @@ TEST_F(Hash, DbmOpenFailsAndTheTableStaysUnbound) {
   hash_dbm_close(t);
   EXPECT_EQ("Close on unopened dbm file.\n", ::testing::internal::GetCapturedStderr());
   g_diag.warnings = false;
+  hash_free(t, false);
+}
+
+
+// A table bound to a DBM file in a scratch directory.
+class BoundHash : public Hash {
+ protected:
+  void SetUp() override {
+    Hash::SetUp();
+    char pattern[] = "/tmp/skua-hash-dbm-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(pattern));
+    dir_ = pattern;
+    base_ = dir_ + "/db";
+  }
+  void TearDown() override {
+    std::string remove = "rm -rf '" + dir_ + "'";
+    EXPECT_EQ(0, std::system(remove.c_str()));
+  }
+  // Stores through the file, as an assignment to an element does.
+  static void assign(HashTable* t, const std::string& key, const std::string& value) {
+    ScalarValue* v = hash_fetch(t, key.data(), length_of(key), true);
+    scalar_set_bytes(v, value.data(), length_of(value));
+    EXPECT_TRUE(hash_dbm_store(t, key.data(), length_of(key), v)) << key;
+  }
+  std::string dir_;
+  std::string base_;
+};
+
+TEST_F(BoundHash, TheCacheStaysSmallAndTheFileHoldsEveryKey) {
+  HashTable* t = hash_new(128);
+  ASSERT_TRUE(hash_dbm_open(t, base_.c_str(), 0644));
+  for (int i = 0; i < 2000; ++i) assign(t, "k" + std::to_string(i), "v" + std::to_string(i));
+  scalar_free_temporaries(-1);
+  // 64 buckets at most, and a bucket that took a new entry keeps only it
+  EXPECT_EQ(63, t->max);
+  std::size_t cached = 0;
+  for (int i = 0; i <= t->max; ++i)
+    for (HashEntry* e = t->buckets[i]; e; e = e->next) ++cached;
+  EXPECT_LE(cached, 64u);
+  hash_dbm_close(t);
+  hash_clear(t, false);
+  ASSERT_TRUE(hash_dbm_open(t, base_.c_str(), -1));
+  for (int i = 0; i < 2000; ++i) {
+    std::string key = "k" + std::to_string(i);
+    ASSERT_EQ("v" + std::to_string(i), std::string(scalar_view(hash_fetch(t, key.data(), length_of(key), false))));
+  }
+  std::set<std::string> keys;
+  hash_iter_init(t);
+  std::size_t steps = 0;
+  while (HashEntry* e = hash_iter_next(t)) {
+    keys.insert(key_of(e));
+    ++steps;
+  }
+  EXPECT_EQ(2000u, steps);
+  EXPECT_EQ(2000u, keys.size());
+  // emptying with the file: every key goes from the file too
+  hash_clear(t, true);
+  EXPECT_EQ("", order(t));
+  hash_free(t, false);  // closes the handle still bound
+  scalar_free_temporaries(-1);
+}
+
+TEST_F(BoundHash, AStoreIntoAReadOnlyFileDies) {
+  HashTable* t = hash_new(128);
+  ASSERT_TRUE(hash_dbm_open(t, base_.c_str(), 0644));
+  assign(t, "k", "v");
+  hash_dbm_close(t);
+  hash_clear(t, false);
+  // Bound read-only as a dbmopen is when the files cannot be written.
+  t->dbm = dbm_open(base_.c_str(), O_RDONLY, 0);
+  ASSERT_NE(nullptr, t->dbm);
+  ScalarValue* v = hash_fetch(t, "k", 1, true);
+  EXPECT_EQ("v", std::string(scalar_view(v)));
+  EXPECT_EXIT(hash_dbm_store(t, "k", 1, v), ::testing::ExitedWithCode(EPERM), "^No write permission to dbm file\\.\n$");
+  hash_free(t, false);
+}
+
+TEST_F(BoundHash, AFailedStoreWarnsWithTheKeyUpToItsFirstZeroByte) {
+  HashTable* t = hash_new(128);
+  ASSERT_TRUE(hash_dbm_open(t, base_.c_str(), 0644));
+  ScalarValue* v = scalar_make(std::string(1009, 'x').data(), 1009);
+  ::testing::internal::CaptureStderr();
+  plat_set_error(0);
+  EXPECT_FALSE(hash_dbm_store(t, "a\0b", 3, v));
+  EXPECT_EQ("dbm store returned -1, errno 22, key \"a\".\n", ::testing::internal::GetCapturedStderr());
+  scalar_free(v);
   hash_free(t, false);
 }
 

@@ -245,8 +245,13 @@ TEST_F(ListOps, Sort) {
       // the default order compares bytes
       {"@s = sort (10, 9, 100);", {{"@s", "10,100,9"}}},
       {"@s = sort ('b', 'ab', 'a', 'B');", {{"@s", "B,a,ab,b"}}},
-      // only the sign of the answer counts, however large
-      {"@s = sort { $a - $b; } (40001, 1, 20000);", {{"@s", "1,20000,40001"}}},
+      // the answer counts by its low 16 bits: 49999 and 40000 are negative,
+      // 65535 answers as -1 does and a multiple of 65536 as "equal"
+      {"@s = sort { $a - $b; } (50000, 1, 10000);", {{"@s", "50000,1,10000"}}},
+      {"@u = sort { 65535; } (1, 2, 3); @v = sort { -1; } (1, 2, 3); $same = join(',', @u) eq join(',', @v);",
+       {{"$same", "1"}}},
+      {"@s = sort { 65536 * ($a - $b); } (3, 1, 2); @t = sort { 0.9; } (3, 1, 2);",
+       {{"@s", "3,1,2"}, {"@t", "3,1,2"}}},
       // never-created elements are dropped
       {"$x[0] = 3; $x[2] = 1; @s = sort @x;", {{"@s", "1,3"}}},
       // $a and $b are put back, and a sort inside a comparator has its own state

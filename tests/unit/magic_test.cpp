@@ -576,6 +576,7 @@ void record_handler_call(Symbol* sub, const char* signal_name) {
 }
 
 TEST_F(Magic, SignalDeliveredAtTheSafePoint) {
+  auto* installed = g_signals.call_handler;
   g_signals.call_handler = record_handler_call;
   g_handler_call = HandlerCall{};
   ScalarValue* element = sig_element("USR1");
@@ -600,7 +601,7 @@ TEST_F(Magic, SignalDeliveredAtTheSafePoint) {
   EXPECT_EQ("USR1", g_handler_call.signal);
   handler->sub_slot = nullptr;
   sig_assign(element, "DEFAULT");
-  g_signals.call_handler = nullptr;
+  g_signals.call_handler = installed;
 }
 
 // A signal with a script handler never asks the matcher to stop: it waits

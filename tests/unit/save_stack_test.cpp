@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "exec/exec.h"
+#include "exec/ops.h"
+#include "parser/parser.h"
 #include "values/values.h"
 #include "test_support.h"
 
@@ -84,7 +87,6 @@ class SaveStack : public ::testing::Test {
   }
   void TearDown() override {
     restorelist(-1);
-    g_exec.restore_frame = nullptr;
     g_magic.localizing = false;
     g_diag = saved_;
     magic_init();
@@ -560,42 +562,59 @@ TEST_F(SaveStack, CurrentPackageAndItsNameComeBackTogether) {
 // ---------------------------------------------------------------------------
 // Call frames.
 
-struct FrameLog {
-  std::vector<std::string> seen;
-  ScalarValue* watched = nullptr;
-};
-FrameLog g_frames;
-
-void log_frame(CallFrame* frame) {
-  g_frames.seen.push_back(std::string(reinterpret_cast<char*>(frame)) + ":" + text_of(g_frames.watched));
+CallFrame* make_frame(SubroutineDef* sub, Command* statement) {
+  auto* frame = new (mem_alloc(sizeof(CallFrame))) CallFrame{};
+  frame->sub = sub;
+  frame->statement = statement;
+  frame->outer = call_current();
+  frame->depth = sub->depth;
+  sub->depth += 1;
+  return frame;
 }
 
-CallFrame* make_frame(const char* tag) {
-  auto* block = static_cast<char*>(mem_alloc(32));
-  std::strcpy(block, tag);
-  return reinterpret_cast<CallFrame*>(block);
-}
-
-TEST_F(SaveStack, FramesAreUndoneInOrderAndFreed) {
-  g_exec.restore_frame = log_frame;
+TEST_F(SaveStack, FramesAreUndoneAfterTheScopesInsideThem) {
+  SubroutineDef sub{};
+  Command caller_statement{};
+  Command inner_statement{};
+  Command* statement_before = g_parser.current;
+  g_parser.current = &caller_statement;
+  Symbol* underscore = symbol_array(symbol_underscore());
+  ArrayValue* args_before = underscore->array_slot;
   ScalarValue* v = scalar_make_view("outside");
-  g_frames = {{}, v};
-  // An outer call that localizes v, and an inner call inside it.
-  save_frame(make_frame("outer"));
+  ScalarValue* argument = scalar_make_view("arg");
+
+  // An outer call that localizes v, and an inner call with arguments
+  // inside it that localizes v again.
+  save_frame(make_frame(&sub, &caller_statement));
   save_scalar(v);
   set(v, "in outer");
-  save_frame(make_frame("inner"));
+  Count inside_outer = save_level();
+  g_parser.current = &inner_statement;
+  CallFrame* inner = make_frame(&sub, &inner_statement);
+  inner->has_args = true;
+  inner->saved_args = underscore->array_slot;
+  inner->args = array_wrap(underscore, 1, &argument);
+  underscore->array_slot = inner->args;
+  save_frame(inner);
   save_scalar(v);
   set(v, "in inner");
+  EXPECT_EQ(2, sub.depth);
+
+  // The inner call ends: its local first, then its frame.
+  restorelist(inside_outer);
+  EXPECT_EQ("in outer", text_of(v));
+  EXPECT_EQ(1, sub.depth);
+  EXPECT_EQ(&inner_statement, g_parser.current);
+  EXPECT_EQ(args_before, underscore->array_slot);
+  EXPECT_EQ("arg", text_of(argument));  // borrowed, never freed by @_
+
   restorelist(-1);
-  // Each frame is undone after the saves made inside that call.
-  const std::vector<std::string> expected = {"inner:in outer", "outer:outside"};
-  EXPECT_EQ(expected, g_frames.seen);
-  // Without the subroutine layer a frame is only freed.
-  g_exec.restore_frame = nullptr;
-  save_frame(make_frame("alone"));
-  restorelist(-1);
-  EXPECT_EQ(2u, g_frames.seen.size());
+  EXPECT_EQ("outside", text_of(v));
+  EXPECT_EQ(0, sub.depth);
+  EXPECT_EQ(&caller_statement, g_parser.current);
+  EXPECT_EQ(nullptr, call_current());
+  g_parser.current = statement_before;
+  scalar_free(argument);
   scalar_free(v);
 }
 

@@ -588,6 +588,33 @@ TEST_F(Scalar, MortalsLiveOnTheTemporariesStackUntilFreed) {
   scalar_free(source);
 }
 
+// A growth of the temporaries stack refused as too large ends the program,
+// which a caller (the fuzz harness, a test) may catch: the stack must then
+// be as it was, its top inside its block.
+TEST_F(Scalar, RefusedGrowthLeavesTheTemporariesStackAsItWas) {
+  const std::int32_t mark = g_values.temporaries_top;
+  const bool catches = g_diag.main_catches_exit;
+  g_diag.main_catches_exit = true;
+  std::int32_t before = mark;
+  bool refused = false;
+  for (int i = 0; i < 20000 && !refused; ++i) {
+    before = g_values.temporaries_top;
+    ScalarValue* s = scalar_make_number(i);
+    try {
+      scalar_make_mortal(s);
+    } catch (const ProgramExit&) {
+      refused = true;
+      scalar_free(s);
+    }
+  }
+  g_diag.main_catches_exit = catches;
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(before, g_values.temporaries_top);
+  EXPECT_LT(g_values.temporaries_top, g_values.temporaries_room);
+  scalar_free_temporaries(mark);
+  EXPECT_EQ(mark, g_values.temporaries_top);
+}
+
 TEST_F(Scalar, DuplicateCopiesTheBufferAndDropsTemporary) {
   const std::int32_t mark = g_values.temporaries_top;
   ScalarValue* s = scalar_make_mortal(text_scalar("hello world"));

@@ -189,6 +189,8 @@ TEST(Startup, EveryUpwardCallIsInstalled) {
         g_interp.evaluate_list_hook = nullptr;
         g_interp.eval_entry_push = nullptr;
         g_interp.eval_entry_pop = nullptr;
+        g_signals.call_handler = nullptr;
+        g_symbols.release_subroutine = nullptr;
         startup_then({"/dev/null"}, false, [] {
           const std::pair<const char*, bool> installed[] = {
               {"g_diag.statement_file", g_diag.statement_file != nullptr},
@@ -204,6 +206,8 @@ TEST(Startup, EveryUpwardCallIsInstalled) {
               {"g_interp.evaluate_list_hook", g_interp.evaluate_list_hook != nullptr},
               {"g_interp.eval_entry_push", g_interp.eval_entry_push != nullptr},
               {"g_interp.eval_entry_pop", g_interp.eval_entry_pop != nullptr},
+              {"g_signals.call_handler", g_signals.call_handler != nullptr},
+              {"g_symbols.release_subroutine", g_symbols.release_subroutine != nullptr},
           };
           std::string missing;
           for (const auto& [name, set] : installed)

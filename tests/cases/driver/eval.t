@@ -127,3 +127,87 @@ after
 real
 --- status
 255
+=== cache_is_keyed_by_package
+# the same text evaluated in another package binds its names there: it is
+# compiled again, not taken from the tree compiled in the first package;
+# back in a package, the text compiles anew (a new ?b? matches once more)
+--- file s.qz
+$c = '$x = 1;';
+package A; eval $main'c;
+package B; eval $main'c;
+package main;
+print "A=$A'x B=$B'x main=[$x]\n";
+$t = '"abc" =~ ?b? ? "m" : "n"';
+package A; print eval $main't; print eval $main't;
+package B; print eval $main't;
+package A; print eval $main't;
+package main; print "\n";
+--- args
+s.qz
+--- stdout
+A=1 B=1 main=[]
+mnmm
+=== nested_evaluation_of_the_cached_text_has_its_own_tree
+# inside the run of the cached tree the same text compiles afresh, so the
+# outer run keeps its own partial results
+--- file s.qz
+$c = '$n++; $n < 4 ? ($n . "," . eval $c) : "e"';
+print eval $c, "\n";
+--- args
+s.qz
+--- stdout
+1,2,3,e
+=== constant_eval_of_the_cached_text_keeps_a_tree_of_its_own
+# a constant text is compiled once into the statement itself, never from
+# the cache: the ?b? of each tree matches once, and emptying the cache (a
+# new text) leaves the constant's tree running
+--- file s.qz
+$t = '"abc" =~ ?b? ? "m" : "n"';
+$o = '1';
+for (1..3) {
+  print eval $t;
+  print eval '"abc" =~ ?b? ? "m" : "n"';
+  eval $o;
+}
+print "\n";
+--- args
+s.qz
+--- stdout
+mmmnmn
+=== eval_puts_back_the_callers_match
+# the last match and $1 are the caller's again after an eval of either form,
+# also when loop control leaves it
+--- file s.qz
+"xy" =~ /(x)/; eval '"ab" =~ /(b)/'; print "$1\n";
+eval { "cd" =~ /(d)/; }; print "$1\n";
+"xy" =~ /(y)/; $r = eval '"ab" =~ /(b)/; $1'; print "$r $1\n";
+for (1) { eval '"ab" =~ /(a)/; last;'; } print "$1\n";
+for (1) { eval { "ab" =~ /(b)/; last; }; } print "$1\n";
+--- args
+s.qz
+--- stdout
+x
+x
+b y
+y
+y
+=== goto_out_of_an_eval_leaves_no_eval_behind
+# the goto restarts the main program at its label; the evals it left are
+# over, so the die outside ends the program
+--- file s.qz
+eval { $x = 1; local($x) = 2; goto L1; };
+print "not reached\n";
+L1: print "L1 $x\n";
+eval 'goto L2;';
+print "not reached\n";
+L2: print "L2\n";
+die "real\n";
+--- args
+s.qz
+--- stdout
+L1 1
+L2
+--- stderr
+real
+--- status
+255

@@ -131,8 +131,11 @@ s.qz
 --- stderr escaped
 10,100,9,B,Z,a,b,\xe0
 === sort_with_numeric_comparator_block
-# the third sort gets answers 40000 apart, whose sign must survive
-# oracle: { printf '%s\n' 3 10 2 -4 2.5 | sort -n | paste -sd, ; printf '%s\n' 3 10 2 -4 2.5 | sort -rn | paste -sd, ; printf '%s\n' 50000 1 10000 | sort -n | paste -sd, ; }
+# oracle for the first two: { printf '%s\n' 3 10 2 -4 2.5 | sort -n | paste -sd, ; printf '%s\n' 3 10 2 -4 2.5 | sort -rn | paste -sd, ; }
+# the third sort's answers count by their low 16 bits: 50000 - 1 = 49999
+# and 50000 - 10000 = 40000 read as negative (-15537, -25536), 1 - 10000
+# stays negative, so the order is 50000, 1, 10000
+--- mode default
 --- file s.qz
 @n = (3, 10, 2, -4, 2.5);
 @up = sort { $a <=> $b; } @n;
@@ -144,7 +147,25 @@ s.qz
 --- stderr
 -4,2,2.5,3,10
 10,3,2.5,2,-4
+50000,1,10000
+=== sort_with_numeric_comparator_block_in_wide_mode
+# the answers count by their low 32 bits in wide mode: 49999 and 40000 stay
+# positive, so the third sort is numeric too; 3e9 reads as negative
+--- mode wide
+--- file s.qz
+@n = (3, 10, 2, -4, 2.5);
+@up = sort { $a <=> $b; } @n;
+@down = sort { $b <=> $a; } @n;
+@w = sort { $a - $b; } (50000, 1, 10000);
+@x = sort { $a - $b; } (3e9, 1, 10000);
+warn join(",", @up), "\n", join(",", @down), "\n", join(",", @w), "\n", join(",", @x), "\n";
+--- args
+s.qz
+--- stderr
+-4,2,2.5,3,10
+10,3,2.5,2,-4
 1,10000,50000
+3000000000,1,10000
 === sort_in_scalar_context_is_undefined
 --- file s.qz
 $x = sort (3, 1, 2);

@@ -5,8 +5,8 @@ each case name lists the productions (by number) the case relies on. Two
 productions are not here: the error production (16) only appears in
 rejected scripts (reject.t), and format declarations (40, 43, 44) are
 exercised with the format reader's own cases, since they need the format
-lines read first. Every statement inside a block carries its own ";": the
-grammar has no statement that ends at "}".
+lines read first. The last statement of a block may stand without its ";"
+(186, 187); every other statement carries its own.
 === statements_blocks_and_labels
 # productions: 1, 185, 9, 10, 13, 14, 15, 17, 33, 3, 4, 7, 8, 38, 39, 49, 51, 76, 93, 105, 81, 119, 120
 --- file s.qz
@@ -417,6 +417,40 @@ print("a", "b");
 print(STDERR "x");
 sub byname { $a cmp $b; }
 sub pair { return 1, 2; }
+--- args
+-c s.qz
+--- stderr
+s.qz syntax OK
+=== last_statement_of_a_block_without_semicolon
+# the closing brace ends the last statement of any kind of block, with
+# each kind of statement modifier; a label may stand before it
+# productions: 186, 187, 7, 17, 18, 19, 20, 21, 22, 24, 26, 30, 32, 33, 39, 45, 92, 175
+--- file s.qz
+{ $x = 1 }
+{ $x = 1; $y = 2 }
+{ $x; DONE: $y = 2 }
+if ($x) { print "a" } elsif ($y) { print "b" } else { print "c" }
+if { $x } { 1 }
+while ($x < 3) { $x++ } continue { $y-- }
+foreach $i (1, 2) { $s += $i }
+for ($i = 0; $i < 3; $i++) { $s .= $i }
+{ print "a" if $x }
+{ print "a" unless $x }
+{ $x++ while $x < 3 }
+{ $x-- until $x <= 0 }
+eval { die "x\n" };
+$v = do { 1; 2 };
+do { $x++ } while $x < 9;
+@s = sort { $b <=> $a } @x;
+@s = sort {
+  $h{$a} <=> $h{$b}
+} keys %h;
+sub f { 1 }
+sub g {
+  local($n) = @_;
+  return $n + 1
+}
+{ { $z = 3 } }
 --- args
 -c s.qz
 --- stderr

@@ -377,3 +377,73 @@ parse error in file s.qz at line 3, next 2 tokens "$y $z"
 s.qz had compilation errors.
 --- status
 255
+=== missing_semicolon_inside_a_block
+# only the last statement of a block may stand without its ";"
+# productions: 16, 186
+--- file s.qz
+{ $x = 1 $y = 2 }
+--- args
+-c s.qz
+--- stderr
+parse error in file s.qz at line 1, next 2 tokens "1 $y"
+s.qz had compilation errors.
+--- status
+255
+=== label_alone_before_closing_brace
+# a label needs a statement or its ";"
+--- file s.qz
+{ L: }
+--- args
+-c s.qz
+--- stderr
+parse error in file s.qz at line 1, next 2 tokens ": }"
+s.qz had compilation errors.
+--- status
+255
+=== package_declaration_before_closing_brace
+# a declaration is no simple statement: it keeps its ";"
+--- file s.qz
+{ package P }
+--- args
+-c s.qz
+--- stderr
+parse error in file s.qz at line 1, next 2 tokens "P }"
+s.qz had compilation errors.
+--- status
+255
+=== modifiers_do_not_chain_before_closing_brace
+# productions: 16, 18
+--- file s.qz
+{ $x if $y if $z }
+--- args
+-c s.qz
+--- stderr
+parse error in file s.qz at line 1, next 2 tokens "$y if"
+s.qz had compilation errors.
+--- status
+255
+=== error_recovery_skips_to_the_semicolon_not_the_brace
+# after an error the parser drops tokens up to the next ";" (the "}"
+# included), so the second mistake falls inside the recovery and is not
+# reported
+# productions: 16
+--- file s.qz
+{ print 1 2 }
+$y = 3 $z;
+--- args
+-c s.qz
+--- stderr
+parse error in file s.qz at line 1, next 2 tokens "1 2"
+s.qz had compilation errors.
+--- status
+255
+=== for_loop_parts_still_need_their_separators
+--- file s.qz
+for ($i = 0; $i < 3; $i++ }
+--- args
+-c s.qz
+--- stderr
+parse error in file s.qz at line 1, next 2 tokens "++ }"
+s.qz had compilation errors.
+--- status
+255
