@@ -177,8 +177,11 @@ void evaluate_slot(EvalFrame& f, const ExprArg& a) {
       f.top = do_line_input(f, a);
       return;
     case ArgKind::BACKTICK:
+      if (!interpolate(f.target, a.payload.scalar, f.top)) scalar_set_bytes(f.target, "", 0);
+      f.top = do_command_output(f, f.target);
+      return;
     case ArgKind::GLOB:
-      // command output and file-name expansion come with the command layer
+      // file-name expansion comes with the directory layer
       unsupported_kind(static_cast<ArgKind>(code));
     case ArgKind::LEXPR:
       if (a.flags & arg_flag::kListOk) {
@@ -905,12 +908,13 @@ Count compute(EvalFrame& f) {
     case Op::FCNTL:
     case Op::SYSIOCTL:
       return do_control(f);
+    case Op::SYSTEM:
+    case Op::EXEC:
+      return do_run_program(f);
     // formats, status, commands and the rest come later
     case Op::WRITE:
     case Op::LSTAT:
     case Op::STAT:
-    case Op::SYSTEM:
-    case Op::EXEC:
     case Op::FTRREAD:
     case Op::FTRWRITE:
     case Op::FTREXEC:
