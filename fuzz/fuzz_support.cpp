@@ -108,6 +108,8 @@ void fresh_symbols() {
   run_code_forget_cache();
   study_release();
   release_packages(g_symbols.main_table);
+  // the handle the file tests examined last was one of the freed symbols
+  g_stat = StatCache{};
   symbol_init();
   g_parser.compiling.file = symbol_file("fuzz.qz");
 }

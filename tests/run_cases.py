@@ -16,6 +16,7 @@ import re
 import shlex
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -49,15 +50,16 @@ CALLER_LOCALE = caller_locale()
 MODIFIERS = {
     'args': (), 'stdin': ('noeol', 'escaped'), 'stdin-tty': (),
     'file': ('noeol', 'escaped'), 'copy': (), 'dir': (), 'chmod': (),
+    'symlink': (), 'fifo': (), 'socket': (),
     'env': (), 'env-unset': (),
-    'stdout': ('noeol', 'escaped', 'regex'), 'stderr': ('noeol', 'escaped', 'regex'),
+    'stdout': ('noeol', 'escaped', 'regex', 'from-oracle'), 'stderr': ('noeol', 'escaped', 'regex'),
     'status': (), 'file-after': ('noeol', 'escaped'), 'absent-after': (),
     'program': (), 'oracle': (), 'keep-temp': (),
     'stdout-to': (), 'signal': ('close-stdin',),
 }
-PARAM_COUNT = {'file': 1, 'copy': 1, 'dir': 1, 'chmod': 2, 'file-after': 1, 'absent-after': 1, 'program': 1,
+PARAM_COUNT = {'file': 1, 'copy': 1, 'dir': 1, 'chmod': 2, 'symlink': 2, 'fifo': 1, 'socket': 1, 'file-after': 1, 'absent-after': 1, 'program': 1,
                'stdout-to': 1, 'signal': 1}
-EMPTY_KINDS = {'stdin-tty', 'dir', 'chmod', 'absent-after', 'program', 'keep-temp', 'stdout-to', 'signal'}
+EMPTY_KINDS = {'stdin-tty', 'dir', 'chmod', 'symlink', 'fifo', 'socket', 'absent-after', 'program', 'keep-temp', 'stdout-to', 'signal'}
 ONCE_KINDS = {'args', 'stdin', 'stdin-tty', 'env', 'env-unset', 'stdout', 'stderr',
               'status', 'program', 'oracle', 'keep-temp', 'stdout-to', 'signal'}
 # How long the runner waits, once the program has said it is ready, before it
@@ -85,9 +87,11 @@ class Case:
     files: list = dataclasses.field(default_factory=list)    # (name, content)
     dirs: list = dataclasses.field(default_factory=list)
     chmods: list = dataclasses.field(default_factory=list)   # (name, mode)
+    nodes: list = dataclasses.field(default_factory=list)    # (kind, name, symlink target or None)
     env: list = dataclasses.field(default_factory=list)      # (name, value)
     unset: list = dataclasses.field(default_factory=list)
     stdout: Expect = None
+    stdout_from_oracle: bool = False
     stderr: Expect = None
     status: int = 0
     after: list = dataclasses.field(default_factory=list)    # (name, content)
@@ -217,6 +221,10 @@ def add_section(case, header, line, content):
         if not re.fullmatch(rb'[0-7]{1,4}', params[1]):
             raise ParseError(line, f'bad octal mode {params[1]!r}')
         case.chmods.append((check_name(params[0], line), int(params[1], 8)))
+    elif kind in ('symlink', 'fifo', 'socket'):
+        name = check_name(params[0], line)
+        # a link may point anywhere, or nowhere (a dangling link)
+        case.nodes.append((kind, name, params[1] if kind == 'symlink' else None))
     elif kind == 'env':
         for number, text in enumerate(split_lines(content), line + 1):
             text = text.rstrip(b'\n')
@@ -229,6 +237,10 @@ def add_section(case, header, line, content):
     elif kind == 'env-unset':
         case.unset = content.split()
     elif kind in ('stdout', 'stderr'):
+        if 'from-oracle' in mods:
+            if content.strip() or len(mods) > 1:
+                raise ParseError(line, '"--- stdout from-oracle" takes no content and no other modifier')
+            case.stdout_from_oracle = True
         setattr(case, kind, Expect(content, 'regex' in mods))
     elif kind == 'status':
         text = content.strip()
@@ -276,6 +288,8 @@ def parse_case(case, lines, begin, end):
         raise ParseError(case.line, '"--- stdout" and "--- stdout-to" exclude each other')
     if case.signal is not None and case.tty:
         raise ParseError(case.line, '"--- signal" and "--- stdin-tty" exclude each other')
+    if case.stdout_from_oracle and case.oracle is None:
+        raise ParseError(case.line, '"--- stdout from-oracle" needs an "--- oracle"')
 
 
 def parse_file(path, data):
@@ -514,6 +528,17 @@ def prepare_scratch(case, scratch):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, 'wb') as out:
             out.write(content)
+    for kind, name, target in case.nodes:
+        path = os.path.join(scratch, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if kind == 'symlink':
+            os.symlink(target, path)
+        elif kind == 'fifo':
+            os.mkfifo(path)
+        else:
+            # a socket file stays behind when its socket is closed
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as sock:
+                sock.bind(path)
     for name, mode in case.chmods:
         os.chmod(os.path.join(scratch, name), mode)
 
@@ -604,7 +629,17 @@ def run_case(case, opts):
         elif opts.check_oracles:
             check_output('oracle stdout', case.stdout, result.stdout, places, problems)
         else:
-            check_output('stdout', case.stdout, result.stdout, places, problems)
+            expect = case.stdout
+            if case.stdout_from_oracle:
+                # values no fixed text can hold: the oracle reads the same
+                # files in the same scratch dir, right after the program
+                oracle = run_child([b'/bin/sh', b'-c', substitute(case.oracle, places)], scratch, env,
+                                   case.stdin, case.tty, opts.timeout)
+                if oracle.error or oracle.timed_out or oracle.status != 0 or not oracle.stdout:
+                    problems.append(f'the oracle gave no expected stdout (status {oracle.status}): '
+                                    + (oracle.error or oracle.timed_out or oracle.stderr.decode('utf-8', 'replace')))
+                expect = Expect(oracle.stdout)
+            check_output('stdout', expect, result.stdout, places, problems)
             check_output('stderr', case.stderr, result.stderr, places, problems)
             if result.status != case.status:
                 problems.append(f'status: expected {case.status}, got {show_status(result.status)}')
@@ -667,7 +702,7 @@ def main():
         for case in cases:
             if opts.filter and opts.filter not in case.name:
                 continue
-            if opts.check_oracles and case.oracle is None and case.error is None:
+            if opts.check_oracles and (case.oracle is None or case.stdout_from_oracle) and case.error is None:
                 continue
             where = f'{case.path}:{case.line}'
             problems = [f'parse error: {case.error}'] if case.error else run_case(case, opts)

@@ -46,37 +46,11 @@ bool same_ignoring_case(const std::string& a, const char* b) {
   return true;
 }
 
-// The words of an argument text: blanks, tabs and newlines separate outside
-// quotes; a quoted stretch is copied without its quotes; outside quotes a
-// backslash before a quote gives the quote. No wildcard expansion.
+// The words of an argument text, with the word rules of argument
+// expansion but no expansion.
 std::vector<std::string> split_words(const std::string& t) {
   std::vector<std::string> words;
-  std::size_t i = 0;
-  auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (true) {
-    while (i < t.size() && separator(t[i])) ++i;
-    if (i >= t.size()) break;
-    std::string word;
-    while (i < t.size() && !separator(t[i])) {
-      char c = t[i];
-      if (lead_byte(t, i)) {
-        word += t.substr(i, 2);
-        i += 2;
-      } else if (c == '"' || c == '\'') {
-        std::size_t end = t.find(c, i + 1);
-        if (end == std::string::npos) end = t.size();
-        word += t.substr(i + 1, end - i - 1);
-        i = end < t.size() ? end + 1 : end;
-      } else if (c == '\\' && i + 1 < t.size() && (t[i + 1] == '"' || t[i + 1] == '\'')) {
-        word += t[i + 1];
-        i += 2;
-      } else {
-        word += c;
-        ++i;
-      }
-    }
-    words.push_back(word);
-  }
+  for (ExpandedWord& w : expand_split_words(t)) words.push_back(std::move(w.text));
   return words;
 }
 

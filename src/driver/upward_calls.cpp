@@ -18,7 +18,7 @@
 //                            (grammar, "_EVAL_" entry) and evaluates it
 //
 // Hooks of layers that are not part of the interpreter yet (pipes, printf
-// formatting, vec, crypt) stay unset; each call site
+// formatting, vec) stay unset; each call site
 // says what happens without them.
 #include "driver/driver.h"
 #include "exec/exec.h"

@@ -86,7 +86,6 @@ std::string_view slot_constant(const EvalFrame& f, int i) {
   return scalar_view(value_at(count_of(f.base + i)));
 }
 
-[[noreturn]] void unsupported_kind(ArgKind kind) { fatal_error("Unsupported operator %s", arg_kind_name(kind)); }
 
 // Ops that are not part of the interpreter yet: an honest failure, never a
 // fake result.
@@ -176,13 +175,13 @@ void evaluate_slot(EvalFrame& f, const ExprArg& a) {
     case ArgKind::INDREAD:
       f.top = do_line_input(f, a);
       return;
+    case ArgKind::GLOB:
+      f.top = do_glob_input(f, a);
+      return;
     case ArgKind::BACKTICK:
       if (!interpolate(f.target, a.payload.scalar, f.top)) scalar_set_bytes(f.target, "", 0);
       f.top = do_command_output(f, f.target);
       return;
-    case ArgKind::GLOB:
-      // file-name expansion comes with the directory layer
-      unsupported_kind(static_cast<ArgKind>(code));
     case ArgKind::LEXPR:
       if (a.flags & arg_flag::kListOk) {
         f.top = evaluate(a.payload.node, Context::List, f.top);
@@ -848,7 +847,6 @@ Count compute(EvalFrame& f) {
     case Op::PACK:
     case Op::UNPACK:
     case Op::VEC:
-    case Op::SYSCALL:
       unsupported(f);
 
     // subroutine calls
@@ -903,6 +901,18 @@ Count compute(EvalFrame& f) {
       return do_rmdir(f);
     case Op::FILENO:
       return do_fileno(f);
+    case Op::OPENDIR:
+      return do_opendir(f);
+    case Op::READDIR:
+      return do_readdir(f);
+    case Op::TELLDIR:
+      return do_telldir(f);
+    case Op::SEEKDIR:
+      return do_seekdir(f);
+    case Op::REWINDDIR:
+      return do_rewinddir(f);
+    case Op::CLOSEDIR:
+      return do_closedir(f);
     case Op::BINMODE:
       return do_binmode(f);
     case Op::FCNTL:
@@ -911,10 +921,9 @@ Count compute(EvalFrame& f) {
     case Op::SYSTEM:
     case Op::EXEC:
       return do_run_program(f);
-    // formats, status, commands and the rest come later
-    case Op::WRITE:
     case Op::LSTAT:
     case Op::STAT:
+      return do_stat(f);
     case Op::FTRREAD:
     case Op::FTRWRITE:
     case Op::FTREXEC:
@@ -942,12 +951,9 @@ Count compute(EvalFrame& f) {
     case Op::FTTTY:
     case Op::FTTEXT:
     case Op::FTBINARY:
-    case Op::OPENDIR:
-    case Op::READDIR:
-    case Op::TELLDIR:
-    case Op::SEEKDIR:
-    case Op::REWINDDIR:
-    case Op::CLOSEDIR:
+      return do_file_test(f);
+    // formats and the device link come later
+    case Op::WRITE:
     case Op::VEXA_INIT:
     case Op::VEXA_SEND:
     case Op::VEXA_RECV:
@@ -1028,7 +1034,8 @@ Count compute(EvalFrame& f) {
     case Op::SGRENT:
     case Op::EGRENT:
     case Op::GETLOGIN:
-      unsupported(f);
+    case Op::SYSCALL:
+      return do_unavailable(f);
   }
   fatal_error("panic: evaluate");
 }

@@ -2,8 +2,8 @@
 // system, as the evaluator's op phase runs them: line input from <NAME> and
 // <$var>, print, open, close, eof, tell, seek, getc, fileno, binmode,
 // select, fcntl/ioctl, the block transfers read/sysread/syswrite (and the
-// socket forms, which stop), truncate, dbmopen/dbmclose, and chdir, unlink,
-// chmod, utime, rename, mkdir and rmdir.
+// socket forms, which stop), dbmopen/dbmclose and chdir. The operators on
+// files by name (tests, stat, unlink and the rest) are in file_ops.cpp.
 //
 // Each op picks its handle after its arguments were evaluated, in one of
 // three ways: no argument slot gives the op's default handle; a bare handle
@@ -20,11 +20,6 @@
 // one, or an offset outside the data, is refused with EINVAL before any
 // byte moves, and the gap a read offset leaves past the old end is zero
 // filled.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utime.h>
-
 #include <vector>
 
 #include <cerrno>
@@ -74,9 +69,17 @@ bool slot_is_word(const EvalFrame& f) {
   return node_count(f.node) >= 1 && arg_kind(node_arg(f.node, 1)) == ArgKind::WORD;
 }
 
-// Handle selection. `fallback` serves an op without slots; `null_word`
-// serves a WORD slot that holds no symbol (`eof()`, `close()`, `print`
-// without a handle).
+}  // namespace
+
+bool later_slot(const EvalFrame& f, const ExprArg& a) {
+  Count n = node_count(f.node);
+  if (n < 2) return false;
+  auto at = reinterpret_cast<std::uintptr_t>(&a);
+  auto second = reinterpret_cast<std::uintptr_t>(&node_arg(f.node, 2));
+  auto last = reinterpret_cast<std::uintptr_t>(&node_arg(f.node, n));
+  return at >= second && at <= last;
+}
+
 Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word) {
   if (node_count(f.node) == 0) return fallback;
   if (slot_is_word(f)) {
@@ -85,6 +88,8 @@ Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word) {
   }
   return symbol_named_by(frame_value(f, 1));
 }
+
+namespace {
 
 IoHandle* record_of(Symbol* s) { return s ? s->io_slot : nullptr; }
 
@@ -104,12 +109,6 @@ Count exit_truth_string(EvalFrame& f, bool truth) {
   scalar_set_string(f.target, truth ? "1" : "");
   set_magic(f.target);
   return exit_normal(f);
-}
-
-// Calls made for the script record the error number only when they fail.
-int checked(int result) {
-  if (result < 0) plat_set_error(errno);
-  return result;
 }
 
 // Bytes from a buffered stream, as a buffered read returns them: up to n,
@@ -162,17 +161,6 @@ struct SeparatorGuard {
   }
 };
 
-// Whether the slot is a later argument of its node (a copy made for a
-// short-circuit re-evaluation stands alone and counts as the first).
-bool later_slot(const EvalFrame& f, const ExprArg& a) {
-  Count n = node_count(f.node);
-  if (n < 2) return false;
-  auto at = reinterpret_cast<std::uintptr_t>(&a);
-  auto second = reinterpret_cast<std::uintptr_t>(&node_arg(f.node, 2));
-  auto last = reinterpret_cast<std::uintptr_t>(&node_arg(f.node, n));
-  return at >= second && at <= last;
-}
-
 // The ARGV handle without a file opens the next one of @ARGV. At the start
 // of the list the count starts over and an empty list reads "-" (standard
 // input); after an explicit close (`close(ARGV) if eof`) the walk goes on
@@ -200,57 +188,6 @@ std::int16_t transfer_offset(const EvalFrame& f, const char* too_many) {
 Count refuse_transfer(EvalFrame& f) {
   plat_set_error(EINVAL);
   return exit_undefined(f);
-}
-
-// The counting rules of unlink, chmod and utime: the count starts as the
-// number of names and drops by one for each that fails.
-Count apply_to_files(EvalFrame& f, Op op) {
-  Count first = count_of(f.marks[1] + 1);
-  Count last = f.marks[2];
-  std::int32_t items = last - first + 1;
-  if (items < 0) items = 0;
-  std::int32_t done = 0;
-  switch (op) {
-    case Op::UNLINK: {
-      done = items;
-      for (Count i = first; i <= last; ++i) {
-        std::string name = text_of(value_at(i));
-        // a directory (or a name without a status) is never unlinked
-        struct stat status {};
-        if (checked(::lstat(name.c_str(), &status)) < 0 || S_ISDIR(status.st_mode)) {
-          --done;
-          continue;
-        }
-        if (plat_unlink(name.c_str()) < 0) --done;
-      }
-      break;
-    }
-    case Op::CHMOD: {
-      if (items < 1) break;
-      done = items - 1;
-      auto mode = static_cast<mode_t>(double_to_i32(scalar_number(value_at(first))));
-      for (Count i = count_of(first + 1); i <= last; ++i) {
-        std::string name = text_of(value_at(i));
-        if (checked(::chmod(name.c_str(), mode)) < 0) --done;
-      }
-      break;
-    }
-    case Op::UTIME: {
-      if (items < 3) break;
-      done = items - 2;
-      struct utimbuf times {};
-      times.actime = static_cast<time_t>(double_to_i32(scalar_number(value_at(first))));
-      times.modtime = static_cast<time_t>(double_to_i32(scalar_number(value_at(count_of(first + 1)))));
-      for (Count i = count_of(first + 2); i <= last; ++i) {
-        std::string name = text_of(value_at(i));
-        if (checked(::utime(name.c_str(), &times)) < 0) --done;
-      }
-      break;
-    }
-    default:
-      break;
-  }
-  return exit_number(f, done);
 }
 
 }  // namespace
@@ -523,27 +460,6 @@ Count do_syswrite(EvalFrame& f) {
 // ---------------------------------------------------------------------------
 // File system.
 
-Count do_truncate(EvalFrame& f) {
-  auto length = static_cast<off_t>(to_i32(frame_value(f, 2)));
-  bool ok;
-  if (slot_is_word(f)) {
-    IoHandle* io = record_of(node_arg(f.node, 1).payload.symbol);
-    IoStream* in = io ? io->in_stream : nullptr;
-    if (!in) {
-      plat_set_error(EBADF);
-      return exit_undefined(f);
-    }
-    if (io->out_stream) io_stream_flush(io->out_stream);
-    ok = checked(::ftruncate(in->fd, length)) == 0;
-  } else {
-    std::string name = text_of(frame_value(f, 1));
-    int fd = plat_open(name.c_str(), O_RDWR, 0);
-    ok = fd >= 0 && checked(::ftruncate(fd, length)) == 0;
-    if (fd >= 0) plat_close(fd);
-  }
-  return ok ? exit_yes(f) : exit_undefined(f);
-}
-
 Count do_dbmopen(EvalFrame& f) {
   const ExprArg& a = node_arg(f.node, 1);
   Symbol* s = (arg_kind(a) == ArgKind::WORD || arg_kind(a) == ArgKind::STAB) ? a.payload.symbol
@@ -577,27 +493,6 @@ Count do_chdir(EvalFrame& f) {
   }
   return exit_number(f, plat_chdir(directory.c_str()) == 0 ? 1 : 0);
 }
-
-Count do_file_list(EvalFrame& f) { return apply_to_files(f, f.op); }
-
-Count do_rename(EvalFrame& f) {
-  std::string from = text_of(frame_value(f, 1));
-  std::string to = text_of(frame_value(f, 2));
-  return exit_number(f, checked(::rename(from.c_str(), to.c_str())) == 0 ? 1 : 0);
-}
-
-Count do_mkdir(EvalFrame& f) {
-  std::string name = text_of(frame_value(f, 1));
-  auto mode = static_cast<mode_t>(double_to_i32(scalar_number(frame_value(f, 2))));
-  return exit_number(f, checked(::mkdir(name.c_str(), mode)) == 0 ? 1 : 0);
-}
-
-Count do_rmdir(EvalFrame& f) {
-  ScalarValue* v = node_count(f.node) >= 1 ? frame_value(f, 1) : symbol_value(main_symbol("_"));
-  std::string name = text_of(v);
-  return exit_number(f, checked(::rmdir(name.c_str())) == 0 ? 1 : 0);
-}
-
 // ---------------------------------------------------------------------------
 // Running programs.
 

@@ -153,12 +153,11 @@ struct SubroutineInUse {
 // ---------------------------------------------------------------------------
 // --- scalar operators: arithmetic, shifts and bit operations, numeric and
 // string comparison, concatenation and repetition, substrings and searches,
-// conversions, the mathematical functions, time and sleep. Each is called
-// from evaluate's switch with the frame after the argument slots and
-// returns the new top. Integer work follows the 32-bit and 16-bit
-// conversions; DIVIDE and MODULO test the divisor before operating.
-// CRYPT, RAND and SRAND stop with "Unsupported operator %s" until the
-// password hash and the random-number generator are built.
+// conversions, password hashing, the mathematical functions, random
+// numbers, time and sleep. Each is called from evaluate's switch with the
+// frame after the argument slots and returns the new top. Integer work
+// follows the 32-bit and 16-bit conversions; DIVIDE and MODULO test the
+// divisor before operating.
 Count do_pow(EvalFrame& f);
 Count do_multiply(EvalFrame& f);
 Count do_divide(EvalFrame& f);    // "Illegal division by zero"
@@ -227,6 +226,19 @@ Count do_line_input(EvalFrame& f, const ExprArg& a);
 // The op routines, called from evaluate's switch with the frame after the
 // argument slots; each returns the new top. The handle is the WORD symbol
 // of slot 1, or the symbol named by the first value, or the op's default.
+// Whether the slot is a later argument of its node (a copy made for a
+// short-circuit re-evaluation stands alone and counts as the first).
+bool later_slot(const EvalFrame& f, const ExprArg& a);
+// The glob operator (<*.c>, a GLOB slot, dir_ops.cpp): the pattern is
+// interpolated and expanded on the first read; the names are handed out
+// one per read in scalar context (the undefined value after the last, and
+// the next read expands again) or all at once in list context (only in
+// the node's first slot).
+Count do_glob_input(EvalFrame& f, const ExprArg& a);
+// The handle of the op: `fallback` serves an op without slots, `null_word`
+// a WORD slot that holds no symbol (`eof()`, `close()`, `print` without a
+// handle).
+Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word);
 Count do_select(EvalFrame& f);    // the old default output's full name; a slot selects anew
 Count do_print(EvalFrame& f);     // PRINT and PRINTF: 1 or 0
 // print (with $, and $\) or printf of the values at stack indices
@@ -240,6 +252,13 @@ Count do_tell(EvalFrame& f);
 Count do_seek(EvalFrame& f);
 Count do_getc(EvalFrame& f);      // default STDIN; getc(): the ARGV handle
 Count do_fileno(EvalFrame& f);
+// Directory handles (dir_ops.cpp).
+Count do_opendir(EvalFrame& f);
+Count do_readdir(EvalFrame& f);  // both contexts
+Count do_telldir(EvalFrame& f);
+Count do_seekdir(EvalFrame& f);
+Count do_rewinddir(EvalFrame& f);
+Count do_closedir(EvalFrame& f);
 Count do_binmode(EvalFrame& f);   // "1" for a handle with a stream, else undef
 Count do_control(EvalFrame& f);   // FCNTL (refused) and SYSIOCTL: undef, "0 but true" or the number
 // READ, SYSREAD and RECV: a negative length or offset is undef with EINVAL;
@@ -248,12 +267,20 @@ Count do_read(EvalFrame& f);
 // SYSWRITE and SEND: an offset outside the data or a negative length is
 // undef with EINVAL; at most the data past the offset is written.
 Count do_syswrite(EvalFrame& f);
-Count do_truncate(EvalFrame& f);  // a WORD handle, or a file name
 Count do_dbmopen(EvalFrame& f);
 Count do_dbmclose(EvalFrame& f);
 Count do_chdir(EvalFrame& f);     // empty or missing: $ENV{HOME}, then $ENV{LOGDIR}
+
+// ---------------------------------------------------------------------------
+// --- operators on files (file_ops.cpp)
+//
+// Every file test letter (FTxxx ops): yes, no, a number (-s, -M, -A, -C) or
+// undef when the status cannot be had; -l, -u, -g and -k never answer yes.
+Count do_file_test(EvalFrame& f);
+Count do_stat(EvalFrame& f);      // STAT and LSTAT
+Count do_truncate(EvalFrame& f);  // a WORD handle, or a file name
 // UNLINK, CHMOD and UTIME: the number of names processed without failure
-// (a directory is never unlinked; utime needs two times and a name).
+// (for root a directory is never unlinked; utime needs two times and a name).
 Count do_file_list(EvalFrame& f);
 Count do_rename(EvalFrame& f);
 Count do_mkdir(EvalFrame& f);
@@ -262,3 +289,10 @@ Count do_rmdir(EvalFrame& f);     // no slot: $_
 Count do_run_program(EvalFrame& f);
 // The output of a command (back-quotes, qx); $? is its status.
 Count do_command_output(EvalFrame& f, ScalarValue* command);
+
+// ---------------------------------------------------------------------------
+// --- functions the system does not offer (unavailable_ops.cpp)
+//
+// Each stops with its fixed message (a fatal error an eval catches), after
+// its operands were evaluated; readlink answers undef.
+Count do_unavailable(EvalFrame& f);

@@ -1,8 +1,8 @@
 // exec/scalar_ops.cpp: the operators that compute one scalar from scalar
 // operands: arithmetic, shifts and bit operations, numeric and string
 // comparison, concatenation and repetition, substrings and searches,
-// character and number conversions, the mathematical functions, time and
-// sleep.
+// character and number conversions, password hashing, the mathematical
+// functions, random numbers, time and sleep.
 //
 // Every do_<op> runs in the evaluator's op phase: value k is the result-stack
 // entry at base + k, the values of slot i end at mark i, and the routine
@@ -30,6 +30,7 @@
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "platform/platform.h"
+#include "support/support.h"
 #include "values/values.h"
 
 namespace {
@@ -258,8 +259,6 @@ std::string number_text(double d) {
   std::size_t n = format_number(text, sizeof text, d);
   return std::string(text, n < sizeof text ? n : sizeof text - 1);
 }
-
-[[noreturn]] void unsupported(const EvalFrame& f) { fatal_error("Unsupported operator %s", op_name(f.op)); }
 
 // Only the assignable form of substr has an LvalueString as its result: the
 // constructor that enlarges the result marks the node as an assignment
@@ -530,8 +529,17 @@ Count do_oct(EvalFrame& f) {
   return exit_number(f, unsigned_value(v));
 }
 
-// The password hash is not part of this build yet.
-Count do_crypt(EvalFrame& f) { unsupported(f); }
+Count do_crypt(EvalFrame& f) {
+  const char* key = scalar_string(frame_value(f, 1));
+  const char* salt = scalar_string(frame_value(f, 2));
+  if (g_diag.warnings && crypt_salt_is_short(salt)) emit_warning("Short salt in crypt padded with \".\"");
+  // The hash is a static text; the target may be one of the operands.
+  const char* hash = crypt_password(key, salt);
+  if (scalar_is_shared(f.target)) f.target = node_result(f.node);
+  scalar_set_string(f.target, hash);
+  set_magic(f.target);
+  return exit_normal(f);
+}
 
 // ---------------------------------------------------------------------------
 // Numeric functions.
@@ -560,9 +568,25 @@ Count do_sqrt(EvalFrame& f) {
   return exit_number(f, std::sqrt(v));
 }
 
-// The random-number generator is not part of this build yet.
-Count do_rand(EvalFrame& f) { unsupported(f); }
-Count do_srand(EvalFrame& f) { unsupported(f); }
+// ---------------------------------------------------------------------------
+// Random numbers: one generator for the run, the same sequence in both
+// width modes.
+
+Count do_rand(EvalFrame& f) {
+  double limit = slot_count(f) >= 1 ? number(f, 1) : 1.0;
+  if (limit == 0) limit = 1.0;
+  double r = static_cast<double>(random_next(g_random));
+  return exit_number(f, std::ldexp(r, -31) * limit);
+}
+
+// The seed is the 16-bit conversion of the operand (it wraps: 65537 seeds
+// as 1); without one, the low 16 bits of the time, so only 65,536
+// sequences: rand is no source of secrets.
+Count do_srand(EvalFrame& f) {
+  std::uint32_t seed = slot_count(f) >= 1 ? bits_of(f, 1) : static_cast<std::uint32_t>(std::time(nullptr) & 0xFFFF);
+  random_seed(g_random, seed);
+  return exit_yes(f);
+}
 
 // ---------------------------------------------------------------------------
 // Time.

@@ -1,5 +1,5 @@
-// io/io.h: buffered streams over descriptors, and (later) the file handles
-// built on them.
+// io/io.h: buffered streams over descriptors, the file handles built on
+// them, and the file tests and stat with their shared status cache.
 //
 // An IoStream is the interpreter's own buffered stream: the line reader
 // copies records straight out of its read buffer, and every write goes
@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "skua.h"
 
@@ -66,10 +68,12 @@ constexpr std::uint8_t kArgvStart = 0x02;      // at the start of that list
 constexpr std::uint8_t kFlushEachWrite = 0x04; // $|
 }  // namespace io_flag
 
+struct DirStream;
+
 struct IoHandle {
   IoStream* in_stream = nullptr;   // read from (and normally written to); null when closed
   IoStream* out_stream = nullptr;  // written to
-  void* dir_handle = nullptr;      // the directory being read
+  DirStream* dir_handle = nullptr; // the directory being read (or the names a glob found)
   std::int32_t lines = 0;          // $.
   std::int32_t page = 0;           // $%
   std::int32_t page_length = 60;   // $=
@@ -173,3 +177,85 @@ bool io_write(IoStream* f, const char* bytes, std::size_t n);
 // Replaces the name's text by its in-place backup name: the whole name
 // with the extension appended.
 void backup_name(ScalarValue* name, const char* extension);
+
+// ---------------------------------------------------------------------------
+// File tests and stat (file_test.cpp). One status cache serves the file
+// tests, `stat` and `lstat`: the status buffer is g_handles.status (an open
+// reads into it too), and the special handle `_` reuses the last result
+// without asking the system again.
+
+// What a test or stat examines: a handle (the symbol of a bare name, `_`
+// among them) or, when `handle` is null, the file called `name`.
+struct StatOperand {
+  Symbol* handle = nullptr;
+  std::string_view name;
+};
+
+struct StatCache {
+  std::string name;          // the name examined last; empty when a handle was
+  Symbol* handle = nullptr;  // the handle examined last; null when a name was
+  int result = -1;           // of the last status call: 0 or -1
+  bool was_lstat = false;    // the last status call was an lstat (for `-l _`)
+};
+extern StatCache g_stat;
+
+// Whether a name can be given to the system: a zero byte would end it
+// early and name another file, so such a name is refused (error number
+// EINVAL).
+bool file_name_usable(std::string_view name);
+// The status of an operand into g_handles.status: 0, or -1 on failure.
+// "Stat on unopened file <%s>" (with -w) for a handle without a stream.
+int file_status(StatOperand o);
+// The same for `-l`, as an lstat: on a handle it is the fatal "You can't
+// use -l on a filehandle"; `-l _` needs an lstat before it ("The stat
+// preceding -l _ wasn't an lstat").
+int file_status_link(StatOperand o);
+// -T (binary false) and -B (binary true) over at most the first 512 bytes
+// of a file, or of a handle's current read buffer: 1 true, 0 false, -1
+// undefined. A zero byte makes data binary; so do odd control bytes and
+// 0xFF above a tenth of the bytes; Shift-JIS text is text. An empty file is
+// both, a directory only binary.
+int file_text_test(StatOperand o, bool binary);
+// The status behind `stat` (lstat: `lstat`, which the kind remembers for
+// `-l _`): 0, or -1 on failure. `_` gives the last result again.
+int stat_operand(StatOperand o, bool lstat);
+// `truncate`: the handle's descriptor or the named file cut or extended to
+// `length` bytes; false on failure.
+bool truncate_file(StatOperand o, std::int64_t length);
+// unlink, chmod and utime over values (chmod: the mode first; utime: the
+// access and modification times first): the number of names processed
+// without failure.
+enum class FileListOp : std::uint8_t { Unlink, Chmod, Utime };
+std::int32_t apply_to_files(FileListOp op, ScalarValue* const* items, std::int32_t count);
+// Whether the status grants the permission bit (0400 read, 0200 write,
+// 0100 execute) to the effective (or real) user, as the system's own
+// access check decides: root reads and writes anything and executes what
+// has an execute bit (a directory is always searchable); otherwise the
+// owner's, the group's or the others' bits.
+bool mode_allows(mode_t bit, bool effective, const struct stat& status);
+// The rule itself, for a user id and whether that user is in the file's
+// group.
+bool access_granted(mode_t bit, std::int64_t uid, bool group_member, const struct stat& status);
+// Whether the process belongs to the group: its effective (or real) group
+// or one of its supplementary groups.
+bool in_group(std::int64_t gid, bool effective);
+
+// ---------------------------------------------------------------------------
+// Directory streams: a snapshot of names taken when the stream is made and
+// handed out from memory. A position is an index into the names: 0 is the
+// first, the count is past the end.
+//
+// dir_open lists the directory whole, in the order the system gives the
+// names, case kept, "." and ".." included; null on failure, with the error
+// number of the failing open. dir_from_names makes a stream of given names
+// (the glob operator hands its expansion out this way).
+DirStream* dir_open(const char* path);
+DirStream* dir_from_names(std::vector<std::string> names);
+// The next name, advancing; null at the end.
+const std::string* dir_read(DirStream* d);
+std::size_t dir_tell(const DirStream* d);
+std::size_t dir_count(const DirStream* d);
+// A position outside 0 ... count is clamped into it.
+void dir_seek(DirStream* d, double position);
+void dir_rewind(DirStream* d);
+void dir_close(DirStream* d);

@@ -14,6 +14,7 @@
 
 #include "parser/parser.h"
 #include "parser/parser_internal.h"
+#include "support/support.h"
 #include "values/values.h"
 
 namespace {
@@ -261,10 +262,11 @@ bool fold_value(ExprNode* node, Op op, ScalarValue* s1, ScalarValue* s2, ScalarV
       scalar_set_number(r, scalar_length(s1));
       return true;
     case Op::CRYPT: {
-      if (!g_expr.crypt) return false;
       std::string key(scalar_view(s1));
       std::string salt(scalar_view(s2));
-      scalar_set_string(r, g_expr.crypt(key.c_str(), salt.c_str()));
+      // A short salt is left to the run time, which warns about it.
+      if (crypt_salt_is_short(salt.c_str())) return false;
+      scalar_set_string(r, crypt_password(key.c_str(), salt.c_str()));
       return true;
     }
     default:

@@ -148,10 +148,6 @@ struct ExprState {
   // Marks that op_set_marks gave for the next build_op of `marked_op`.
   Op marked_op = Op::COUNT_;
   std::uint16_t marked_word = 0;
-  // Password hashing (not part of the interpreter yet): the hash of `key`
-  // with `salt` (a static result). While unset, crypt of constants is left
-  // to the run time.
-  const char* (*crypt)(const char* key, const char* salt) = nullptr;
 };
 extern ExprState g_expr;
 

@@ -1,15 +1,19 @@
 // platform/platform.cpp: the Linux answers behind platform.h.
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 PlatformState g_platform;
 void (*g_signal_safe_point)() = nullptr;
@@ -75,6 +79,19 @@ int plat_rename(const char* from, const char* to) { return failed(::rename(from,
 int plat_duplicate(int fd) { return failed(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
 int plat_duplicate_to(int fd, int to) { return failed(::dup2(fd, to)); }
 int plat_fchmod(int fd, mode_t mode) { return failed(::fchmod(fd, mode)); }
+int plat_lstat(const char* path, struct stat* status) { return failed(::lstat(path, status)); }
+int plat_chmod(const char* path, mode_t mode) { return failed(::chmod(path, mode)); }
+int plat_mkdir(const char* path, mode_t mode) { return failed(::mkdir(path, mode)); }
+int plat_rmdir(const char* path) { return failed(::rmdir(path)); }
+int plat_truncate(const char* path, std::int64_t length) { return failed(::truncate(path, static_cast<off_t>(length))); }
+int plat_ftruncate(int fd, std::int64_t length) { return failed(::ftruncate(fd, static_cast<off_t>(length))); }
+
+int plat_utime(const char* path, std::int64_t access, std::int64_t modification) {
+  struct timespec times[2] {};
+  times[0].tv_sec = static_cast<time_t>(access);
+  times[1].tv_sec = static_cast<time_t>(modification);
+  return failed(::utimensat(AT_FDCWD, path, times, 0));
+}
 
 long plat_seek(int fd, long offset, int whence) {
   off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
@@ -127,6 +144,33 @@ bool plat_exists(const char* path, struct stat* status) {
   bool found = ::stat(path, status) == 0;
   errno = saved;
   return found;
+}
+
+bool plat_list_directory(const char* path, bool with_kinds, std::vector<PlatDirEntry>* entries) {
+  entries->clear();
+  DIR* directory = ::opendir(path);
+  if (!directory) {
+    g_platform.error_number = errno;
+    return false;
+  }
+  int saved = errno;
+  int fd = ::dirfd(directory);
+  while (const dirent* entry = ::readdir(directory)) {
+    PlatDirEntry item;
+    item.name = entry->d_name;
+    if (with_kinds) {
+      if (entry->d_type == DT_REG) {
+        item.regular = true;
+      } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        struct stat status {};
+        item.regular = ::fstatat(fd, entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+      }
+    }
+    entries->push_back(std::move(item));
+  }
+  ::closedir(directory);
+  errno = saved;
+  return true;
 }
 
 bool plat_is_append(int fd) {
@@ -246,6 +290,19 @@ int plat_take_urgent_signal() {
 PlatformIds plat_ids() {
   return {static_cast<std::int64_t>(::getuid()), static_cast<std::int64_t>(::geteuid()),
           static_cast<std::int64_t>(::getgid()), static_cast<std::int64_t>(::getegid())};
+}
+
+bool plat_in_supplementary_groups(std::int64_t gid) {
+  int saved = errno;
+  int n = ::getgroups(0, nullptr);
+  bool found = false;
+  if (n > 0) {
+    std::vector<gid_t> groups(static_cast<std::size_t>(n));
+    n = ::getgroups(n, groups.data());
+    for (int i = 0; i < n && !found; ++i) found = static_cast<std::int64_t>(groups[static_cast<std::size_t>(i)]) == gid;
+  }
+  errno = saved;
+  return found;
 }
 
 int plat_pid() { return static_cast<int>(::getpid()); }

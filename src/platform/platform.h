@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct PlatformState {
   int error_number = 0;
@@ -53,6 +54,16 @@ int plat_duplicate_to(int fd, int to);
 // Moves the descriptor's offset; returns the new offset or -1.
 long plat_seek(int fd, long offset, int whence);
 int plat_fchmod(int fd, mode_t mode);
+// The status of the name itself (a symbolic link is not followed).
+int plat_lstat(const char* path, struct stat* status);
+int plat_chmod(const char* path, mode_t mode);
+// Sets the access and modification times, in whole seconds.
+int plat_utime(const char* path, std::int64_t access, std::int64_t modification);
+int plat_mkdir(const char* path, mode_t mode);
+int plat_rmdir(const char* path);
+// Cuts or extends a file to `length` bytes.
+int plat_truncate(const char* path, std::int64_t length);
+int plat_ftruncate(int fd, std::int64_t length);
 // Whether the descriptor is ready now, for reading or for writing (a hang-up
 // counts as ready): 1 yes, 0 no, -1 failure.
 int plat_ready(int fd, bool for_reading);
@@ -75,6 +86,18 @@ int plat_run(const char* path, char* const argv[], const PlatDup* dups, int dup_
 // Whether the name is an executable regular file (a probe).
 bool plat_is_program(const char* path);
 int plat_truncate_fd(int fd);
+
+// Directories, listed whole in one call (what find-first and find-next
+// give, entry by entry): every name in the order the system gives them,
+// "." and ".." included, with whether it is a regular file (a link counts
+// as what it points at). `with_kinds` false leaves `regular` false and
+// spares the status queries. A failure to open records the error number and
+// returns false; a failure while reading ends the list there.
+struct PlatDirEntry {
+  std::string name;
+  bool regular = false;
+};
+bool plat_list_directory(const char* path, bool with_kinds, std::vector<PlatDirEntry>* entries);
 
 // A standard descriptor (0, 1, 2) the process was started without is held
 // by /dev/null opened the other way round: using it fails with EBADF as a
@@ -122,4 +145,6 @@ struct PlatformIds {
   std::int64_t uid, euid, gid, egid;
 };
 PlatformIds plat_ids();
+// Whether the group is one of the process's supplementary groups (a probe).
+bool plat_in_supplementary_groups(std::int64_t gid);
 int plat_pid();

@@ -175,6 +175,7 @@ void release_handle(Symbol* s) {
   IoHandle* io = s->io_slot;
   if (!io) return;
   if (io->in_stream) io_close(s, false);
+  dir_close(io->dir_handle);
   s->io_slot = nullptr;
   mem_free(io->top_name);
   mem_free(io->format_name);

@@ -6,7 +6,6 @@
 // the freeing of statement lists.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "lexer/lexer.h"
@@ -76,7 +75,6 @@ class Expr : public ::testing::Test {
   void TearDown() override {
     g_diag = saved_;
     g_parser.error_count = 0;
-    g_expr.crypt = nullptr;
   }
   DiagState saved_;
 };
@@ -165,8 +163,9 @@ TEST_F(Expr, WhatIsLeftToTheRunTime) {
       // a result the allocation limit refuses (90,000 bytes)
       {"\"abc\" x 30000", [] { return op2(Op::REPEAT, str("abc"), num(30000)); },
        "REPEAT(SINGLE/l \"abc\", SINGLE \"30000\")"},
-      {"crypt without its hook", [] { return op2(Op::CRYPT, str("pw"), str("ab")); },
-       "CRYPT(SINGLE \"pw\", SINGLE \"ab\")"},
+      // a short salt, which the run time warns about
+      {"crypt(\"pw\", \"a\")", [] { return op2(Op::CRYPT, str("pw"), str("a")); },
+       "CRYPT(SINGLE \"pw\", SINGLE \"a\")"},
   };
   expect_trees(cases, std::size(cases));
 }
@@ -209,11 +208,9 @@ TEST_F(Expr, GrammarMarksServeOneNode) {
   EXPECT_EQ(0x01, op_marks(Op::FTEREAD));
 }
 
-TEST_F(Expr, CryptFoldsThroughItsHook) {
-  g_expr.crypt = [](const char* key, const char* salt) -> const char* {
-    return std::strcmp(key, "pw") == 0 && std::strcmp(salt, "ab") == 0 ? "abHASH" : "wrong";
-  };
-  EXPECT_EQ("ITEM(SINGLE \"abHASH\", A_NULL)", dumped(op2(Op::CRYPT, str("pw"), str("ab"))));
+TEST_F(Expr, CryptOfConstantsFolds) {
+  // python3: crypt of "pw" with "ab" by libcrypt.so.1
+  EXPECT_EQ("ITEM(SINGLE \"abzlUXK5ed5rs\", A_NULL)", dumped(op2(Op::CRYPT, str("pw"), str("ab"))));
 }
 
 TEST_F(Expr, FoldErrorsAreCounted) {

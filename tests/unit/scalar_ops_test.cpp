@@ -151,6 +151,26 @@ void expect_values(ScalarOps* t, const Case (&cases)[N], Context context = Conte
   }
 }
 
+// A script's value and what it warns under -w.
+struct WarnCase {
+  const char* script;
+  const char* result;
+  const char* warning;
+};
+
+template <std::size_t N>
+void expect_warnings(ScalarOps* t, const WarnCase (&cases)[N]) {
+  for (const WarnCase& c : cases) {
+    g_diag.warnings = 1;
+    testing::internal::CaptureStderr();
+    std::string got = t->value_of(c.script);
+    std::string warning = testing::internal::GetCapturedStderr();
+    g_diag.warnings = 0;
+    EXPECT_EQ(c.result, got) << c.script;
+    EXPECT_EQ(c.warning, warning) << c.script;
+  }
+}
+
 }  // namespace
 
 TEST_F(ScalarOps, FloatingArithmetic) {
@@ -256,11 +276,6 @@ TEST_F(ScalarOps, StringComparisonIsUnsigned) {
 }
 
 TEST_F(ScalarOps, EqualityWarnsOnStrings) {
-  struct WarnCase {
-    const char* script;
-    const char* result;
-    const char* warning;
-  };
   static const WarnCase cases[] = {
       {"$s = 'abc'; $s == 0;", "1", "Possible use of == on string value at ops.qz line 1.\n"},
       {"$s = 'abc';\n0 == $s;", "1", "Possible use of == on string value at ops.qz line 2.\n"},
@@ -268,15 +283,7 @@ TEST_F(ScalarOps, EqualityWarnsOnStrings) {
       {"$s = '1e3'; $s == 1000;", "1", ""},
       {"$s = 'abc'; $s + 0; $s == 0;", "1", ""},  // it has its number by now
   };
-  for (const WarnCase& c : cases) {
-    g_diag.warnings = 1;
-    testing::internal::CaptureStderr();
-    std::string got = value_of(c.script);
-    std::string warning = testing::internal::GetCapturedStderr();
-    g_diag.warnings = 0;
-    EXPECT_EQ(c.result, got) << c.script;
-    EXPECT_EQ(c.warning, warning) << c.script;
-  }
+  expect_warnings(this, cases);
 }
 
 TEST_F(ScalarOps, ConcatenationAndRepetition) {
@@ -487,6 +494,48 @@ TEST_F(ScalarOps, MathematicalFunctions) {
   expect_values(this, cases);
 }
 
+// python3: the generator's first values after srandom(1) and srandom(42)
+// (support_test.cpp) times 2**-31 and the limit, shown with '%.16g'.
+TEST_F(ScalarOps, RandomNumbersFollowTheSeed) {
+  static const Case cases[] = {
+      {"$s = 1; srand($s);", "1"},
+      {"$s = 1; srand($s); rand;", "0.487476808950305"},                          // 1046848476 / 2**31
+      {"$s = 1; srand($s); rand; $m = 1000; rand($m);", "71.56071672216058"},     // 153675469 / 2**31 * 1000
+      {"$s = 1; srand($s); rand; rand; $m = -10; rand($m);", "-0.03953151870518923"},
+      {"$s = 1; srand($s); $z = 0; rand($z);", "0.487476808950305"},  // rand(0) is rand(1)
+      {"$s = 42; srand($s); $m = 6; rand($m);", "3.097774403169751"},  // 1108736646 / 2**31 * 6
+      // the 16-bit conversion: wraps, truncates
+      {"$s = 65578; srand($s); $m = 6; rand($m);", "3.097774403169751"},
+      {"$s = -65494; srand($s); $m = 6; rand($m);", "3.097774403169751"},
+      {"$s = 42.9; srand($s); $m = 6; rand($m);", "3.097774403169751"},
+  };
+  expect_values(this, cases);
+}
+
+// python3: crypt by libcrypt.so.1 (ctypes).
+TEST_F(ScalarOps, CryptHashesTheFirstValueWithTheSecond) {
+  static const Case cases[] = {
+      {"$k = 'pw'; $s = 'ab'; crypt($k, $s);", "abzlUXK5ed5rs"},
+      {"$k = 'pw'; crypt($k, $k);", "pwq.h9rQXQSU6"},
+      {"$k = 'pw'; $s = 'ab'; $k = crypt($k, $s); $k;", "abzlUXK5ed5rs"},
+      {"$s = 'ab'; $e = ''; crypt($e, $s);", "abmF1QH4PEr.E"},
+      {"$k = 'pw'; $s = 'a'; crypt($k, $s);", "a.hXJwB2XNXxE"},  // crypt(b'pw', b'a.')
+  };
+  expect_values(this, cases);
+}
+
+TEST_F(ScalarOps, CryptWarnsOfAShortSalt) {
+  static const WarnCase cases[] = {
+      {"$k = 'pw'; $s = 'a'; crypt($k, $s);", "a.hXJwB2XNXxE", "Short salt in crypt padded with \".\" at ops.qz line 1.\n"},
+      {"$k = 'pw'; $s = '';\ncrypt($k, $s);", "..BM9atuun6Gs", "Short salt in crypt padded with \".\" at ops.qz line 2.\n"},
+      {"$k = 'pw'; $s = 'ab'; crypt($k, $s);", "abzlUXK5ed5rs", ""},
+  };
+  expect_warnings(this, cases);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ("a.hXJwB2XNXxE", value_of("$k = 'pw'; $s = 'a'; crypt($k, $s);"));
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());  // only under -w
+}
+
 TEST_F(ScalarOps, FatalErrorsCarryTheirExactText) {
   static const Case cases[] = {
       {"$a = 1; $z = 0; $a / $z;", "Illegal division by zero at ops.qz line 1.\n"},
@@ -499,9 +548,6 @@ TEST_F(ScalarOps, FatalErrorsCarryTheirExactText) {
       {"$m = -1; log($m);", "Can't take log of -1\n"},
       {"$m = -0.5; log($m);", "Can't take log of -0.5\n"},
       {"$m = -1; sqrt($m);", "Can't take sqrt of -1\n"},
-      {"$a = 'x'; $b = 'y'; crypt($a, $b);", "Unsupported operator CRYPT at ops.qz line 1.\n"},
-      {"rand;", "Unsupported operator RAND at ops.qz line 1.\n"},
-      {"$a = 1; srand($a);", "Unsupported operator SRAND at ops.qz line 1.\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, run(c.script).fatal) << c.script;
 }

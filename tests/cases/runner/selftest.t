@@ -190,3 +190,31 @@ eof 3
 --- stderr
 ready
 got
+=== runner_symlink_fifo_and_socket_nodes
+# a link to a file, a dangling link, a named pipe and a socket file, made
+# after the files; test(1) says what each one is
+--- program /bin/sh
+--- args
+-c 'test -L to && test -f to && cat to; test -L gone && ! test -e gone && echo dangling; test -p pipe && echo fifo; test -S sock && echo socket'
+--- file target
+the target
+--- symlink to target
+--- symlink gone nowhere
+--- fifo pipe
+--- socket sock
+--- stdout
+the target
+dangling
+fifo
+socket
+=== runner_stdout_from_the_oracle
+# the oracle runs after the program in the same scratch dir: both see the
+# same inode number, which no fixed text could hold
+--- program /bin/sh
+--- args
+-c 'ls -i f | cut -d " " -f 1'
+--- file f
+x
+--- stdout from-oracle
+--- oracle
+python3 -c 'import os; print(os.stat("f").st_ino)'
