@@ -112,3 +112,11 @@ still here
 --- stdout
 open
 failed
+=== an_interrupt_while_a_child_runs_leaves_no_temporary_file
+--- args
+-e 'open(W, "|cat >/dev/null"); print W "x\n"; print STDERR "go\n"; $x = `sh -c "sleep 1"`; print "not reached\n";'
+--- signal INT
+--- stderr
+go
+--- status
+1
