@@ -87,7 +87,6 @@ std::string_view slot_constant(const EvalFrame& f, int i) {
   return scalar_view(value_at(count_of(f.base + i)));
 }
 
-[[noreturn]] void unsupported_kind(ArgKind kind) { fatal_error("Unsupported operator %s", arg_kind_name(kind)); }
 
 // Ops that are not part of the interpreter yet: an honest failure, never a
 // fake result.
@@ -181,8 +180,9 @@ void evaluate_slot(EvalFrame& f, const ExprArg& a) {
       f.top = do_glob_input(f, a);
       return;
     case ArgKind::BACKTICK:
-      // command output comes with the command layer
-      unsupported_kind(static_cast<ArgKind>(code));
+      if (!interpolate(f.target, a.payload.scalar, f.top)) scalar_set_bytes(f.target, "", 0);
+      f.top = do_command_output(f, f.target);
+      return;
     case ArgKind::LEXPR:
       if (a.flags & arg_flag::kListOk) {
         f.top = evaluate(a.payload.node, Context::List, f.top);
@@ -920,6 +920,9 @@ Count compute(EvalFrame& f) {
     case Op::FCNTL:
     case Op::SYSIOCTL:
       return do_control(f);
+    case Op::SYSTEM:
+    case Op::EXEC:
+      return do_run_program(f);
     case Op::LSTAT:
     case Op::STAT:
       return do_stat(f);
@@ -951,10 +954,8 @@ Count compute(EvalFrame& f) {
     case Op::FTTEXT:
     case Op::FTBINARY:
       return do_file_test(f);
-    // formats, commands and the device link come later
+    // formats and the device link come later
     case Op::WRITE:
-    case Op::SYSTEM:
-    case Op::EXEC:
     case Op::VEXA_INIT:
     case Op::VEXA_SEND:
     case Op::VEXA_RECV:

@@ -20,6 +20,8 @@
 // one, or an offset outside the data, is refused with EINVAL before any
 // byte moves, and the gap a read offset leaves past the old end is zero
 // filled.
+#include <vector>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +30,7 @@
 #include <string_view>
 
 #include "exec/exec.h"
+#include "dos/dos.h"
 #include "exec/ops.h"
 #include "io/io.h"
 #include "parser/parser.h"
@@ -499,4 +502,67 @@ Count do_chdir(EvalFrame& f) {
     }
   }
   return exit_number(f, plat_chdir(directory.c_str()) == 0 ? 1 : 0);
+}
+// ---------------------------------------------------------------------------
+// Running programs.
+
+// Command output: the command runs into a temporary file at open; its
+// lines are the value (one value each in list context) and $? its status.
+Count do_command_output(EvalFrame& f, ScalarValue* command) {
+  ScalarValue* target = f.target;
+  if (!target || scalar_is_shared(target)) target = node_result(f.node);
+  std::string text = text_of(command);
+  scalar_set_bytes(target, "", 0);
+  IoStream* in = io_open_command(text.c_str(), false);
+  if (!in) {
+    g_diag.child_status = static_cast<std::uint32_t>(-1);
+    return f.context == Context::List ? f.top : stack_push(f.top, target);
+  }
+  SeparatorGuard separator;
+  if (f.context == Context::List) {
+    for (;;) {
+      ScalarValue* line = scalar_new(kLineRoom);
+      if (!scalar_read_line(line, in, 0)) {
+        scalar_make_mortal(line);
+        break;
+      }
+      if (line->capacity > line->length + 20) trim_capacity(line, line->length + 1u);
+      scalar_make_mortal(line);
+      f.top = stack_push(f.top, line);
+    }
+  } else {
+    while (scalar_read_line(target, in, scalar_length(target))) {
+    }
+    f.top = stack_push(f.top, target);
+  }
+  g_diag.child_status = static_cast<std::uint32_t>(io_close_command(in));
+  return f.top;
+}
+
+namespace {
+
+std::vector<std::string> texts_between(Count first, Count last) {
+  std::vector<std::string> texts;
+  for (Count i = first; i <= last; ++i) texts.push_back(text_of(value_at(i)));
+  return texts;
+}
+
+}  // namespace
+
+// system and exec: `system PROGRAM LIST`, one text, or a list.
+Count do_run_program(EvalFrame& f) {
+  bool program_form = node_count(f.node) >= 1 && arg_kind(node_arg(f.node, 1)) == ArgKind::STAB;
+  Count first = count_of(f.marks[1] + 1);
+  Count last = f.marks[2];
+  std::string program = program_form ? text_of(frame_value(f, 1)) : std::string();
+  io_flush_for_child();
+  if (f.op == Op::EXEC) {
+    if (!program_form && last == first) dos_exec_string(text_of(value_at(first)));
+    else dos_exec_list(program, texts_between(first, last));
+    return exit_number(f, 0);
+  }
+  int status = (!program_form && last == first) ? dos_run_string(text_of(value_at(first)))
+                                                : dos_run_list(program, texts_between(first, last));
+  g_diag.child_status = static_cast<std::uint32_t>(status);
+  return exit_number(f, status);
 }

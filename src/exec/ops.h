@@ -285,6 +285,10 @@ Count do_file_list(EvalFrame& f);
 Count do_rename(EvalFrame& f);
 Count do_mkdir(EvalFrame& f);
 Count do_rmdir(EvalFrame& f);     // no slot: $_
+// system and exec in their three forms; $? is the status.
+Count do_run_program(EvalFrame& f);
+// The output of a command (back-quotes, qx); $? is its status.
+Count do_command_output(EvalFrame& f, ScalarValue* command);
 
 // ---------------------------------------------------------------------------
 // --- functions the system does not offer (unavailable_ops.cpp)

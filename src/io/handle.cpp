@@ -30,6 +30,7 @@
 #include <string_view>
 
 #include "chars.h"
+#include "dos/dos.h"
 #include "io/io.h"
 #include "platform/platform.h"
 #include "values/values.h"
@@ -177,10 +178,9 @@ bool close_streams(IoHandle* io, int* pipe_status) {
   IoStream* out = io->out_stream;
   io->in_stream = io->out_stream = nullptr;
   if (!in) return false;
-  if (io->type == '|' && g_handles.pipe_close) {
+  if (io->type == '|') {
     if (out && out != in) close_stream(out);
-    int status = g_handles.pipe_close(in);
-    release_stream(in);
+    int status = io_close_command(in);
     if (pipe_status) *pipe_status = status;
     return status == 0;
   }
@@ -199,7 +199,7 @@ bool close_handle(IoHandle* io, bool explicit_close) {
     ok = true;
   } else {
     int status = 0;
-    bool pipe = io->type == '|' && g_handles.pipe_close;
+    bool pipe = io->type == '|';
     bool edited = io == g_inplace.output;
     ok = close_streams(io, &status);
     if (pipe) g_diag.child_status = static_cast<std::uint32_t>(status);
@@ -277,15 +277,7 @@ IoStream* open_file(const char* name, Access access, bool plus) {
   return make_stream(fd, access == Access::Read || plus, access != Access::Read || plus);
 }
 
-IoStream* open_pipe(const char* command, bool writing) {
-  if (g_handles.pipe_open) {
-    IoStream* s = g_handles.pipe_open(command, writing);
-    if (s && g_handles.pipe_close) return s;
-    if (s) release_stream(s);
-  }
-  plat_set_error(ENOSYS);
-  return nullptr;
-}
+IoStream* open_pipe(const char* command, bool writing) { return io_open_command(command, writing); }
 
 // "&" after "<" or ">": a descriptor number or the name of a handle.
 IoStream* open_duplicate(const char* t, Access access, bool plus, char* type) {
@@ -867,7 +859,44 @@ bool io_print_value(ScalarValue* v, IoStream* f) {
   return !f->error;
 }
 
+IoStream* io_open_command(const char* command, bool writing) {
+  io_flush_for_child();
+  int fd = dos_pipe_open(command, writing);
+  if (fd < 0) return nullptr;
+  return make_stream(fd, !writing, writing);
+}
+
+int io_close_command(IoStream* s) {
+  // the stream's buffer goes out first; the descriptor is the pipe's
+  bool flushed = !s->writable || io_stream_flush(s);
+  io_flush_for_child();
+  int fd = s->fd;
+  s->fd = -1;
+  release_stream(s);
+  int status = dos_pipe_close(fd);
+  return flushed ? status : -1;
+}
+
+void io_flush_for_child() {
+  io_flush_all();
+  io_flush_handles();
+}
+
 int io_finish() {
+  // a write pipe still open runs its command now, after what the script
+  // printed before and while standard output is still open
+  io_flush_all();
+  for (std::int32_t i = 0; i < g_handles.stream_count;) {
+    IoStream* s = g_handles.streams[i];
+    if (s->writable && s->fd >= 0 && dos_is_write_pipe(s->fd)) {
+      if (!io_stream_flush(s)) report_unclosed(s);
+      int fd = s->fd;
+      s->fd = -1;
+      g_diag.child_status = static_cast<std::uint32_t>(dos_pipe_close(fd));
+      continue;  // the list is unchanged; s is no longer a pipe
+    }
+    ++i;
+  }
   // STDOUT first, as the C library's stream table has it
   IoStream* out = g_io.standard_output;
   if (out && out->fd >= 0 && !finish_stream(out)) report_unclosed(out);

@@ -113,13 +113,6 @@ struct HandleState {
   // tests.
   struct stat status {};
   bool status_valid = false;
-  // Entry points of the command layer, which is not part of the
-  // interpreter yet. While unset, piped opens fail with
-  // error number ENOSYS and a pipe handle closes as a plain stream.
-  // pipe_open runs `command` (reading: its output is the stream; writing:
-  // the stream feeds it at close); pipe_close returns the child status.
-  IoStream* (*pipe_open)(const char* command, bool writing) = nullptr;
-  int (*pipe_close)(IoStream* stream) = nullptr;
   // The formatted-print routine of printf and sprintf (not part of the
   // interpreter yet): formats the values at stack indices first..last into
   // target. While unset, printf is the fatal
@@ -169,6 +162,16 @@ void io_flush_handles();
 // in-place message when an original is put back). Returns the error number
 // of the first output lost without the script being told, else 0.
 int io_finish();
+// A command pipe as a stream (reading: the command has run and the stream
+// reads its output; writing: the command reads what was written when the
+// stream is closed). Output is flushed first, so a child's bytes come in
+// script order. Null on failure, the error number set.
+IoStream* io_open_command(const char* command, bool writing);
+// Closes a stream from io_open_command and returns the command's status.
+int io_close_command(IoStream* s);
+// Flushes the standard streams and every handle's output: before a child
+// runs or the interpreter is replaced.
+void io_flush_for_child();
 // Writes bytes to a stream, first leaving read mode on a read-write one.
 bool io_write(IoStream* f, const char* bytes, std::size_t n);
 // Replaces the name's text by its in-place backup name: the whole name

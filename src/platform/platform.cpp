@@ -4,7 +4,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -341,3 +343,37 @@ int plat_exec(const char* path, char* const argv[]) {
   g_platform.error_number = errno;
   return -1;
 }
+
+int plat_exec_search(const char* file, char* const argv[]) {
+  ::execvp(file, argv);
+  g_platform.error_number = errno;
+  return -1;
+}
+
+int plat_run(const char* path, char* const argv[], const PlatDup* dups, int dup_count) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int i = 0; i < dup_count; ++i) posix_spawn_file_actions_adddup2(&actions, dups[i].from, dups[i].to);
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, path, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    g_platform.error_number = rc;
+    return -1;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      g_platform.error_number = errno;
+      return -1;
+    }
+  }
+  return status & 0xffff;
+}
+
+bool plat_is_program(const char* path) {
+  struct stat status;
+  return ::stat(path, &status) == 0 && S_ISREG(status.st_mode) && ::access(path, X_OK) == 0;
+}
+
+int plat_truncate_fd(int fd) { return failed(::ftruncate(fd, 0)); }

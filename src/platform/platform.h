@@ -76,6 +76,22 @@ int plat_ready(int fd, bool for_reading);
 // Replaces the interpreter with the program at `path` (no PATH search).
 // Returns only when that failed, with the error number set.
 int plat_exec(const char* path, char* const argv[]);
+// The same with a PATH search (an empty entry or "." is the current
+// directory; nothing else is searched).
+int plat_exec_search(const char* file, char* const argv[]);
+
+// Starts the program at `path` with `argv` and the current environment,
+// first making each child descriptor dups[i].to a copy of dups[i].from in
+// order, and waits for it. Returns the raw wait status (exit code x 256, or
+// the signal number in the low 7 bits), or -1 with the error number set
+// when the program could not be started.
+struct PlatDup {
+  int from, to;
+};
+int plat_run(const char* path, char* const argv[], const PlatDup* dups, int dup_count);
+// Whether the name is an executable regular file (a probe).
+bool plat_is_program(const char* path);
+int plat_truncate_fd(int fd);
 
 // Directories, listed whole in one call (what find-first and find-next
 // give, entry by entry): every name in the order the system gives them,

@@ -287,19 +287,18 @@ TEST_F(Handles, DuplicatesOfHandlesAndDescriptors) {
   EXPECT_EQ("data", drain(handle("G")));
 }
 
-TEST_F(Handles, PipedOpensFailWithoutCommandsAndPutTheKeptStreamBack) {
-  write_file("in.txt", "x\n");
-  for (const char* spec : {"|sort", "| sort", "ls |", "ls|", "+|x"}) {
-    plat_set_error(0);
-    ASSERT_TRUE(open("F", "<in.txt"));  // some open handle to lose
-    EXPECT_FALSE(open("F", spec)) << spec;
-    EXPECT_EQ(ENOSYS, plat_error()) << spec;
-    EXPECT_EQ(nullptr, handle("F")->io_slot->in_stream) << spec;
-    EXPECT_EQ(' ', handle("F")->io_slot->type) << spec;
+TEST_F(Handles, PipedOpensAndATooLongCommandPutsTheKeptStreamBack) {
+  for (const char* spec : {"|cat >/dev/null", "| cat >/dev/null", "echo x |", "echo x|"}) {
+    ASSERT_TRUE(open("F", spec)) << spec;
+    EXPECT_EQ('|', handle("F")->io_slot->type) << spec;
+    EXPECT_TRUE(io_close(handle("F"), true)) << spec;
   }
   // a handle on a descriptor at most $^F is kept aside and put back
   Symbol* out = symbol_lookup("STDOUT", 0);
-  EXPECT_FALSE(open("STDOUT", "|more"));
+  std::string long_command = "|" + std::string(1024, 'x');
+  plat_set_error(0);
+  EXPECT_FALSE(open("STDOUT", long_command));
+  EXPECT_EQ(E2BIG, plat_error());
   EXPECT_EQ(g_io.standard_output, out->io_slot->in_stream);
   EXPECT_EQ(g_io.standard_output, out->io_slot->out_stream);
   EXPECT_EQ('>', out->io_slot->type);
@@ -315,8 +314,8 @@ TEST_F(Handles, ShiftJisSecondByteBarIsPartOfAName) {
   EXPECT_EQ('<', handle("F")->io_slot->type);
   EXPECT_EQ("sjis", drain(handle("F")));
   // a single-byte character before the bar: a pipe
-  EXPECT_FALSE(open("F", "x\x7C"));
-  EXPECT_EQ(ENOSYS, plat_error());
+  ASSERT_TRUE(open("F", "true\x7C"));
+  EXPECT_EQ('|', handle("F")->io_slot->type);
 }
 
 // ---------------------------------------------------------------------------
