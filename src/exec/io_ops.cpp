@@ -148,6 +148,24 @@ void trim_capacity(ScalarValue* s, std::uint32_t room) {
   s->capacity = static_cast<StrLen>(room);
 }
 
+// Records read in list context go into one scratch scalar, each copied out
+// at its own size: a long list costs one allocation a record, not a buffer
+// grown and trimmed for each.
+struct ScratchScalar {
+  ScalarValue* value = nullptr;
+  explicit ScratchScalar(bool wanted) : value(wanted ? scalar_new(kLineRoom) : nullptr) {}
+  ScratchScalar(const ScratchScalar&) = delete;
+  ScratchScalar& operator=(const ScratchScalar&) = delete;
+  ~ScratchScalar() { scalar_free(value); }
+};
+
+// A temporary holding a copy of the record read into `scratch`.
+ScalarValue* record_copy(ScalarValue* scratch) {
+  ScalarValue* record = scalar_new(0);
+  scalar_set_bytes(record, scratch->buffer, static_cast<std::uint32_t>(scratch->length));
+  return scalar_make_mortal(record);
+}
+
 // The record separator is interpreter-wide; every read puts it back as it
 // found it, whichever way the read ends.
 struct SeparatorGuard {
@@ -214,16 +232,8 @@ Count do_line_input(EvalFrame& f, const ExprArg& a) {
   }
 
   // In list context every record is read into one scratch scalar and
-  // copied out at its own size, so a long list costs one allocation a
-  // record, not a buffer grown and trimmed for each.
-  struct Scratch {
-    ScalarValue* value = nullptr;
-    Scratch() = default;
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    ~Scratch() { scalar_free(value); }
-  } scratch;
-  if (list) scratch.value = scalar_new(kLineRoom);
+  // copied out at its own size.
+  ScratchScalar scratch(list);
   ScalarValue* destination = list ? scratch.value : f.target;
   if (!destination || scalar_is_shared(destination)) destination = node_result(f.node);
   bool had_room = destination->capacity != 0;
@@ -256,9 +266,7 @@ Count do_line_input(EvalFrame& f, const ExprArg& a) {
         trim_capacity(destination, destination->length < 60 ? kLineRoom : destination->length + 40u);
       return stack_push(f.top, destination);
     }
-    ScalarValue* record = scalar_new(0);
-    scalar_set_bytes(record, destination->buffer, static_cast<std::uint32_t>(destination->length));
-    f.top = stack_push(f.top, scalar_make_mortal(record));
+    f.top = stack_push(f.top, record_copy(destination));
   }
 }
 
@@ -520,16 +528,8 @@ Count do_command_output(EvalFrame& f, ScalarValue* command) {
   }
   SeparatorGuard separator;
   if (f.context == Context::List) {
-    for (;;) {
-      ScalarValue* line = scalar_new(kLineRoom);
-      if (!scalar_read_line(line, in, 0)) {
-        scalar_make_mortal(line);
-        break;
-      }
-      if (line->capacity > line->length + 20) trim_capacity(line, line->length + 1u);
-      scalar_make_mortal(line);
-      f.top = stack_push(f.top, line);
-    }
+    ScratchScalar scratch(true);
+    while (scalar_read_line(scratch.value, in, 0)) f.top = stack_push(f.top, record_copy(scratch.value));
   } else {
     while (scalar_read_line(target, in, scalar_length(target))) {
     }
