@@ -125,7 +125,7 @@ inline Count count_of(std::int64_t n) {
 inline Count double_to_count(double d) { return count_of(double_to_u32(d)); }
 
 // A number taken as a count that saturates at the mode's range instead of
-// wrapping ($[ and $. assigned); NaN gives 0.
+// wrapping ($[ assigned, a debugger line number); NaN gives 0.
 inline Count double_to_count_saturated(double d) {
   return g_width.wide ? double_to_i32(d) : Count{double_to_i16(d)};
 }
