@@ -13,6 +13,7 @@
 // magic variables at their defaults), no eval tree kept from before, and
 // an empty scratch directory.
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -143,10 +144,12 @@ void after_run() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (skipped(data, size)) return 0;
+namespace {
+
+void run_input(const std::uint8_t* data, std::size_t size) {
+  if (skipped(data, size)) return;
   Count level;
-  if (!fuzz_begin(data, size, &level)) return 0;
+  if (!fuzz_begin(data, size, &level)) return;
   if (!g_ready) prepare_run();
   io_handles_init();
   symbol_lookup("_", lookup_flag::kCreate);
@@ -178,5 +181,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_parser.eval_root = eval_root;
   free_roots();
   remove_tree(g_scratch, false);
+}
+
+// Scripts recurse as deep as the interpreter's depth guard allows, which is
+// measured for the interpreter's own large stack (driver/main.cpp), so each
+// input runs on a thread with a stack of that size, not on the fuzzer's.
+constexpr std::size_t kRunStack = 256u * 1024u * 1024u;
+
+struct RunCall {
+  const std::uint8_t* data;
+  std::size_t size;
+};
+
+void* run_thread(void* argument) {
+  auto* call = static_cast<RunCall*>(argument);
+  run_input(call->data, call->size);
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  RunCall call{data, size};
+  pthread_attr_t attributes;
+  pthread_t thread;
+  if (pthread_attr_init(&attributes) != 0 || pthread_attr_setstacksize(&attributes, kRunStack) != 0 ||
+      pthread_create(&thread, &attributes, run_thread, &call) != 0) {
+    __builtin_trap();
+  }
+  pthread_attr_destroy(&attributes);
+  pthread_join(thread, nullptr);
   return 0;
 }
