@@ -55,14 +55,14 @@ MODIFIERS = {
     'stdout': ('noeol', 'escaped', 'regex', 'from-oracle'), 'stderr': ('noeol', 'escaped', 'regex'),
     'status': (), 'file-after': ('noeol', 'escaped'), 'absent-after': (),
     'program': (), 'oracle': (), 'keep-temp': (),
-    'stdout-to': (), 'signal': ('close-stdin',), 'mode': (), 'timeout': (),
+    'stdout-to': (), 'signal': ('close-stdin',), 'requires': (), 'mode': (), 'timeout': (),
 }
 PARAM_COUNT = {'file': 1, 'copy': 1, 'dir': 1, 'chmod': 2, 'symlink': 2, 'fifo': 1, 'socket': 1, 'file-after': 1,
                'absent-after': 1, 'program': 1, 'stdout-to': 1, 'signal': 1, 'mode': 1, 'timeout': 1}
 EMPTY_KINDS = {'stdin-tty', 'dir', 'chmod', 'symlink', 'fifo', 'socket', 'absent-after', 'program', 'keep-temp',
                'stdout-to', 'signal', 'mode', 'timeout'}
 ONCE_KINDS = {'args', 'stdin', 'stdin-tty', 'env', 'env-unset', 'stdout', 'stderr',
-              'status', 'program', 'oracle', 'keep-temp', 'stdout-to', 'signal', 'mode', 'timeout'}
+              'status', 'program', 'oracle', 'keep-temp', 'stdout-to', 'signal', 'requires', 'mode', 'timeout'}
 # The width modes skua runs in: the default (the 16-bit limits) and wide
 # (SKUAWIDE=1). A case marked "--- mode NAME" runs in that mode only.
 MODES = ('default', 'wide')
@@ -106,6 +106,7 @@ class Case:
     stdout_to: bytes = None    # a path, or b'closed'
     signal: int = None         # the signal of "--- signal"
     close_stdin: bool = False
+    requires: list = dataclasses.field(default_factory=list)  # programs that must be on PATH
     mode: str = None           # "--- mode": the one width mode the case runs in
     timeout: float = None      # "--- timeout": seconds this case may take (at least --timeout)
     seen: set = dataclasses.field(default_factory=set)
@@ -261,6 +262,8 @@ def add_section(case, header, line, content):
         case.program = params[0]
     elif kind == 'oracle':
         case.oracle = content
+    elif kind == 'requires':
+        case.requires = content.split()
     elif kind == 'keep-temp':
         case.keep_temp = True
     elif kind == 'stdout-to':
@@ -710,7 +713,7 @@ def main():
     skua = os.path.abspath(skua) if '/' in skua else (shutil.which(skua) or skua)
     opts.skua = os.fsencode(skua)
 
-    passed = failed = 0
+    passed = failed = skipped = 0
     for path in collect_files(opts.paths):
         try:
             with open(path, 'rb') as f:
@@ -731,6 +734,12 @@ def main():
             if case.mode is not None and case.mode != opts.mode and not opts.check_oracles and case.error is None:
                 continue
             where = f'{case.path}:{case.line}'
+            missing = [p.decode('latin-1') for p in case.requires
+                       if not shutil.which(p, path=BASE_PATH.decode())]
+            if missing and not case.error:
+                skipped += 1
+                print(f'skip {case.name} ({where}): needs {", ".join(missing)}, which is not installed')
+                continue
             problems = [f'parse error: {case.error}'] if case.error else run_case(case, opts)
             if problems:
                 failed += 1
@@ -741,7 +750,7 @@ def main():
                 passed += 1
                 if opts.verbose:
                     print(f'ok   {case.name}')
-    print(f'{passed} passed, {failed} failed')
+    print(f'{passed} passed, {failed} failed' + (f', {skipped} skipped' if skipped else ''))
     return 0 if failed == 0 else 1
 
 

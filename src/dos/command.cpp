@@ -233,16 +233,29 @@ int status_of(int result) {
   return result;
 }
 
+// The two temporary files that join the stages of a pipeline, in turn.
+bool make_joints(TempFile (&joints)[2], std::size_t stages) {
+  if (stages < 2) return true;
+  joints[0].fd = nameless_temp("p1");
+  joints[1].fd = nameless_temp("p2");
+  return joints[0].fd >= 0 && joints[1].fd >= 0;
+}
+
+// The output of a stage: the next joint (emptied) while more stages follow.
+int stage_output(TempFile (&joints)[2], int current, bool more, int out_fd) {
+  if (!more) return out_fd;
+  int out = joints[current].fd;
+  plat_truncate_fd(out);
+  plat_seek(out, 0, SEEK_SET);
+  return out;
+}
+
 // Runs a pipeline; the first stage reads `in_fd` and the last writes
 // `out_fd` unless they redirect themselves (-1: the interpreter's own).
 int xsystem(const std::string& command, int in_fd, int out_fd) {
   std::vector<std::string> texts = split_stages(command);
   TempFile temps[2];
-  if (texts.size() > 1) {
-    temps[0].fd = nameless_temp("p1");
-    temps[1].fd = nameless_temp("p2");
-    if (temps[0].fd < 0 || temps[1].fd < 0) return -256;
-  }
+  if (!make_joints(temps, texts.size())) return -256;
   int result = -1;
   int previous = in_fd;
   int current = 0;
@@ -251,11 +264,7 @@ int xsystem(const std::string& command, int in_fd, int out_fd) {
     bool more = k + 1 < texts.size();
     env_set("CMDLINE", (s.program + " " + s.arguments).c_str(), s.program.size() + 1 + s.arguments.size());
     TempFile input, output;
-    int in = previous, out = more ? temps[current].fd : out_fd;
-    if (more) {
-      plat_truncate_fd(out);
-      plat_seek(out, 0, SEEK_SET);
-    }
+    int in = previous, out = stage_output(temps, current, more, out_fd);
     bool opened = true;
     if (s.has_input) {
       input.fd = plat_open(s.input_file.c_str(), O_RDONLY, 0);
@@ -289,6 +298,37 @@ struct PipeRecord {
   int status;           // a read pipe's, from its run at open
 };
 std::vector<PipeRecord> g_pipes;
+
+// Programs run one after another, the first reading `in_fd`, each other
+// what the one before wrote, and the last writing `out_fd`; each gets its
+// arguments as they are.
+int run_programs(const std::vector<std::vector<std::string>>& stages, int in_fd, int out_fd) {
+  TempFile temps[2];
+  if (!make_joints(temps, stages.size())) return -256;
+  int result = -1;
+  int previous = in_fd;
+  int current = 0;
+  for (std::size_t k = 0; k < stages.size(); ++k) {
+    bool more = k + 1 < stages.size();
+    int out = stage_output(temps, current, more, out_fd);
+    std::vector<PlatDup> dups;
+    if (previous >= 0) dups.push_back({previous, 0});
+    dups.push_back({out, 1});
+    std::string path = stages[k].empty() ? "" : locate(stages[k][0]);
+    if (path.empty()) {
+      plat_set_error(ENOENT);
+      result = -1;
+    } else {
+      result = spawn(path, stages[k], dups);
+    }
+    if (more) {
+      plat_seek(temps[current].fd, 0, SEEK_SET);
+      previous = temps[current].fd;
+      current ^= 1;
+    }
+  }
+  return status_of(result);
+}
 
 }  // namespace
 
@@ -386,6 +426,15 @@ int dos_pipe_open(const std::string& text, bool writing) {
     return fd;
   }
   int status = xsystem(command, -1, fd);
+  plat_seek(fd, 0, SEEK_SET);
+  g_pipes.push_back({fd, "", false, status});
+  return fd;
+}
+
+int dos_pipe_open_programs(const std::vector<std::vector<std::string>>& stages, int in_fd) {
+  int fd = nameless_temp("pp");
+  if (fd < 0) return -1;
+  int status = run_programs(stages, in_fd, fd);
   plat_seek(fd, 0, SEEK_SET);
   g_pipes.push_back({fd, "", false, status});
   return fd;

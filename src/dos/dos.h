@@ -54,6 +54,11 @@ bool dos_exec_list(const std::string& program, const std::vector<std::string>& a
 // close. -1 on failure (error number set; E2BIG for a command of 1,024
 // bytes or more). The temporary file has no name left once it is open.
 int dos_pipe_open(const std::string& command, bool writing);
+// A read pipe from programs (each an argument vector, its program looked up
+// along PATH) run one after another, each reading what the one before
+// wrote; the first reads `in_fd` (-1: the interpreter's standard input). No
+// command text is built, so no argument can change the command.
+int dos_pipe_open_programs(const std::vector<std::vector<std::string>>& stages, int in_fd);
 // Closes a descriptor from dos_pipe_open (a write pipe runs its command
 // first) and returns the command's status; -1 for a descriptor that is no
 // command pipe.

@@ -38,7 +38,7 @@ struct DriverSettings {
   std::string output_separator;
 
   std::vector<std::string> include_dirs;  // -I directories, in order
-  std::string include_options;            // "-Idir " for the preprocessor
+  std::vector<std::string> preprocessor_dirs;  // the -I directories, for the preprocessor
 
   // The -e script: an unlinked temporary file, written while the switches
   // are read and then read back as the script.

@@ -30,6 +30,7 @@ constexpr int kPatchLevel = 19;
 constexpr const char* kVersionNumber = "4.0";
 constexpr const char* kBuildDate = "Jan  1 1993";
 constexpr const char* kLibraryDir = SKUA_LIBRARY_DIR;
+constexpr const char* kEditorScript = "cpppp.sed";  // the -P editor script
 
 constexpr const char* kUsage1 =
     "\nUsage: %s [-acdnpPsSvw] [-Dnumber] [-i[extension]] [-Idirectory]\n"
@@ -150,9 +151,7 @@ void write_e_line(const char* text) {
 
 void add_include_dir(const char* dir) {
   g_driver.include_dirs.emplace_back(dir);
-  g_driver.include_options += "-I";
-  g_driver.include_options += dir;
-  g_driver.include_options += ' ';
+  g_driver.preprocessor_dirs.emplace_back(dir);
 }
 
 // Reads the switches from the command line; returns the index of the first
@@ -254,12 +253,56 @@ void search_path_for_script() {
   fatal_error("Can't open skua script \"%s\": %s\n", g_compiling.file.c_str(), plat_error_text(plat_error()));
 }
 
+// The editor script of -P: the first library directory (@INC order) that
+// holds it, else the bare name for the editor to look up itself.
+std::string editor_script() {
+  for (const std::string& dir : g_driver.include_dirs) {
+    std::string path = dir;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += kEditorScript;
+    struct stat status;
+    if (plat_stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return path;
+  }
+  return kEditorScript;
+}
+
+// -P: the script is what "sed [-e 1,/^#/d] -f cpppp.sed SCRIPT | cpp -DMSDOS
+// -Idir... -I<library>" writes. The programs get their arguments as they
+// are, without a command interpreter, so a script name with blanks, quotes
+// or redirections stays one file name.
+void open_preprocessed_script() {
+  // standard input and the -e file (which has no name left) reach the
+  // editor as its standard input
+  bool from_input = g_driver.script_is_stdin || g_driver.e_file >= 0;
+  std::string name = from_input ? "-" : g_driver.script_name;
+  if (g_driver.e_file >= 0 && plat_seek(g_driver.e_file, 0, SEEK_SET) < 0) cannot_open_script();
+  if (!from_input) {
+    // a missing script is reported as such, not as an empty program
+    int fd = plat_open(name.c_str(), O_RDONLY, 0);
+    if (fd < 0) cannot_open_script();
+    struct stat status;
+    bool directory = plat_fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    plat_close(fd);
+    if (directory) {
+      plat_set_error(EISDIR);
+      cannot_open_script();
+    }
+  }
+  std::vector<std::string> editor = {"sed"};
+  if (g_driver.extract) editor.insert(editor.end(), {"-e", "1,/^#/d"});
+  editor.insert(editor.end(), {"-f", editor_script(), name});
+  std::vector<std::string> preprocessor = {"cpp", "-DMSDOS"};
+  for (const std::string& dir : g_driver.preprocessor_dirs) preprocessor.push_back("-I" + dir);
+  preprocessor.push_back(std::string("-I") + kLibraryDir);
+  g_driver.extract = false;  // the editor does the extraction
+  g_lex.stream = io_open_programs({editor, preprocessor}, g_driver.e_file >= 0 ? g_driver.e_file : -1);
+  if (!g_lex.stream) cannot_open_script();
+}
+
 void open_script() {
   if (g_driver.preprocess) {
-    // The preprocessor pipeline runs through the emulated pipes, which are
-    // not part of this interpreter yet.
-    plat_set_error(ENOSYS);
-    cannot_open_script();
+    open_preprocessed_script();
+    return;
   }
   if (g_driver.e_file >= 0) {
     if (plat_seek(g_driver.e_file, 0, SEEK_SET) < 0) cannot_open_script();

@@ -866,6 +866,13 @@ IoStream* io_open_command(const char* command, bool writing) {
   return make_stream(fd, !writing, writing);
 }
 
+IoStream* io_open_programs(const std::vector<std::vector<std::string>>& stages, int in_fd) {
+  io_flush_for_child();
+  int fd = dos_pipe_open_programs(stages, in_fd);
+  if (fd < 0) return nullptr;
+  return make_stream(fd, true, false);
+}
+
 int io_close_command(IoStream* s) {
   // the stream's buffer goes out first; the descriptor is the pipe's
   bool flushed = !s->writable || io_stream_flush(s);

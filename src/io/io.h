@@ -167,6 +167,9 @@ int io_finish();
 // stream is closed). Output is flushed first, so a child's bytes come in
 // script order. Null on failure, the error number set.
 IoStream* io_open_command(const char* command, bool writing);
+// A read pipe from programs given as argument vectors (dos_pipe_open_programs);
+// it closes through io_close_command.
+IoStream* io_open_programs(const std::vector<std::vector<std::string>>& stages, int in_fd);
 // Closes a stream from io_open_command and returns the command's status.
 int io_close_command(IoStream* s);
 // Flushes the standard streams and every handle's output: before a child

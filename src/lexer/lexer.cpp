@@ -87,12 +87,14 @@ std::string script_name() {
 }
 
 // The script stream is closed; standard input only has its end-of-file and
-// error state cleared.
+// error state cleared; the preprocessor's output goes back through its pipe.
 void close_script_stream() {
   IoStream* s = g_lex.stream;
   g_lex.stream = nullptr;
   if (!s) return;
-  if (s == g_io.standard_input) {
+  if (g_driver.preprocess) {
+    io_close_command(s);
+  } else if (s == g_io.standard_input) {
     s->at_eof = false;
     s->error = false;
   } else {
