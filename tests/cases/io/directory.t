@@ -97,3 +97,12 @@ all undef
 10002
 10002 11
 5000
+=== a_hundred_thousand_names_in_wide_mode
+# beyond the 16-bit counts: readdir in list context and the glob give every name
+--- mode wide
+--- timeout 60
+--- args
+-e 'mkdir("big", 0755) || die; for ($i = 0; $i < 100000; $i++) { open(F, ">big/f$i.txt") || die "f$i: $!\n"; close(F); } opendir(D, "big") || die; @n = readdir(D); print scalar(@n), "\n"; @g = <big/*.txt>; print scalar(@g), " $g[0] $g[99999]\n";'
+--- stdout
+100002
+100000 big/f0.txt big/f99999.txt
