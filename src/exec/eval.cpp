@@ -840,7 +840,7 @@ Count compute(EvalFrame& f) {
       return do_split(f);
     case Op::TRANS:
     case Op::NTRANS:
-      unsupported(f);
+      return do_trans(f);
 
     // string built-ins
     case Op::CHOP:

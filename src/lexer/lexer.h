@@ -216,3 +216,29 @@ void format_define(Symbol* symbol, FormatLine* lines);
 void format_free(FormatLine* lines);
 // Frees a definition with its chain.
 void format_release(FormatDef* format);
+
+// The format is shared by the transliteration scanner, which builds the
+// table, and the TRANS operator in regex/, which applies it.
+// The translation table of a TRANS node (slot 2, kind "A_NULL"): signed
+// 16-bit entries, two header entries first.
+//   byte table:  header (-1, -1) in byte mode, (0, 0) otherwise; then 256
+//                entries indexed by byte: -1 unchanged, -2 delete, else the
+//                replacement (a byte, or a double-byte code lead*256+second,
+//                stored as a signed 16-bit value and never -1 or -2).
+//   pair list:   header (-2, flags c=4 d=2 s=1); then pairs (search code,
+//                replacement code, -1 for none) ending with (-1, -1).
+// Slot 2's length holds 2 for "d" plus 1 for "s".
+namespace trans_table {
+constexpr int kHeader = 2;
+constexpr int kByteEntries = 256;
+constexpr std::int16_t kUnchanged = -1;
+constexpr std::int16_t kDelete = -2;
+constexpr std::int16_t kByteModeHeader = -1;
+constexpr std::int16_t kPairListHeader = -2;
+constexpr std::int16_t kComplement = 4;
+constexpr std::int16_t kDeleteFlag = 2;
+constexpr std::int16_t kSqueeze = 1;
+// Longest expanded search or replacement list, in bytes.
+constexpr int kMaxList = 2047;
+constexpr int kMaxByteList = 256;
+}  // namespace trans_table

@@ -1,5 +1,5 @@
 // regex/pattern_ops.h: the operators that run patterns: MATCH/NMATCH,
-// SPLIT, STUDY and SUBST/NSUBST, called from the evaluator's switch, and the
+// SPLIT, STUDY, SUBST/NSUBST and TRANS/NTRANS, called from the evaluator's switch, and the
 // pattern state they keep (the last successful pattern, the current pattern
 // whose regex the match variables read, the hint a statement's quick check
 // leaves), which eval, do FILE and require save and restore.
@@ -40,6 +40,9 @@ Count do_match(EvalFrame& f);
 Count do_split(EvalFrame& f);
 Count do_study(EvalFrame& f);
 Count do_subst(EvalFrame& f);
+// TRANS/NTRANS (tr/// and y///): the count of characters translated or
+// deleted, or yes/no.
+Count do_trans(EvalFrame& f);
 // A fresh pattern state (called by exec_init).
 void pattern_ops_init();
 // A pattern is about to be freed (its tree is released): the pattern state
