@@ -128,15 +128,22 @@ bool same_bytes(std::string_view a, std::string_view b, std::size_t n) {
 void free_temporaries_keeping(ScalarValue** keep, std::size_t n) {
   std::int32_t base = g_values.temporaries_base;
   if (g_values.temporaries_top <= base) return;
-  if (n > 1) std::sort(keep, keep + n);
+  if (n > 1) {
+    std::sort(keep, keep + n);
+    n = static_cast<std::size_t>(std::unique(keep, keep + n) - keep);
+  }
+  // A scalar that stands among the temporaries several times (a reference
+  // taken in each pass of a loop) is kept once: keeping every entry would
+  // let a one-statement loop grow the stack by one entry a pass.
+  std::vector<bool> taken(n, false);
   std::vector<ScalarValue*> kept;
   for (std::int32_t i = base + 1; n > 0 && i <= g_values.temporaries_top; ++i) {
     ScalarValue* t = g_values.temporaries[i];
-    bool listed = n == 1 ? t == keep[0] : std::binary_search(keep, keep + n, t);
-    // A scalar that stands on the stack several times (a reference taken
-    // in each pass of a loop) is kept once: keeping every entry would let
-    // a one-statement loop grow the stack by one entry a pass.
-    if (t && listed && std::find(kept.begin(), kept.end(), t) == kept.end()) kept.push_back(scalar_ref(t));
+    if (!t) continue;
+    ScalarValue** at = std::lower_bound(keep, keep + n, t);
+    if (at == keep + n || *at != t || taken[static_cast<std::size_t>(at - keep)]) continue;
+    taken[static_cast<std::size_t>(at - keep)] = true;
+    kept.push_back(scalar_ref(t));
   }
   scalar_free_temporaries(base);
   // the sweep took the references instead of the scalars
