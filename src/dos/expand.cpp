@@ -8,8 +8,6 @@
 // of answered states keeps "*"-heavy patterns polynomial.
 #include "dos/dos.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "io/io.h"
 #include "platform/platform.h"
 #include "values/values.h"
 
@@ -267,11 +264,7 @@ std::vector<std::string> expand_line(std::string_view line) {
   } catch (const BadPattern& bad) {
     // The script goes on: the glob gives no names, as when the separate
     // expansion program of the system stopped at such a pattern.
-    io_flush_all();
-    std::string text = std::string("xargs: ") + bad.message;
-    if (::write(2, text.data(), text.size()) < 0) {
-      // Nothing more can be reported.
-    }
+    emit_warning_text(std::string("xargs: ") + bad.message);
     result.clear();
   }
   return result;
