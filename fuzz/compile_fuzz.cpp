@@ -9,19 +9,6 @@
 #include "fuzz_support.h"
 #include "parser/parser.h"
 
-namespace {
-
-// The lists a finished compile left are freed; both roots are cleared.
-void free_roots() {
-  Command* main_root = g_parser.main_root;
-  Command* eval_root = g_parser.eval_root;
-  g_parser.main_root = g_parser.eval_root = nullptr;
-  stmt_list_free(main_root);
-  if (eval_root != main_root) stmt_list_free(eval_root);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // A list the grammar finished is freed even when errors were reported
   // along the way: error recovery must leave whole trees.
-  free_roots();
+  fuzz_free_roots();
   fuzz_end(level);
   return 0;
 }

@@ -228,3 +228,11 @@ void fuzz_end(Count level) { reset(level); }
 void fuzz_fresh_each_input() { g_fuzz.fresh_each_input = true; }
 
 std::size_t fuzz_text_size() { return g_fuzz.text_size; }
+
+void fuzz_free_roots() {
+  Command* main_root = g_parser.main_root;
+  Command* eval_root = g_parser.eval_root;
+  g_parser.main_root = g_parser.eval_root = nullptr;
+  stmt_list_free(main_root);
+  if (eval_root != main_root) stmt_list_free(eval_root);
+}

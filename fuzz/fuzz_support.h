@@ -17,5 +17,7 @@ void fuzz_end(Count level);
 // Every input starts in a fresh main package, with the magic variables at
 // their defaults (otherwise a fresh package comes every 2000 inputs).
 void fuzz_fresh_each_input();
+// Frees the statement lists a compile left and clears both roots.
+void fuzz_free_roots();
 // The text of the script the input became, after the mode byte.
 std::size_t fuzz_text_size();

@@ -122,15 +122,6 @@ void prepare_run() {
   g_ready = true;
 }
 
-// The lists a compile left are freed; both roots are cleared.
-void free_roots() {
-  Command* main_root = g_parser.main_root;
-  Command* eval_root = g_parser.eval_root;
-  g_parser.main_root = g_parser.eval_root = nullptr;
-  stmt_list_free(main_root);
-  if (eval_root != main_root) stmt_list_free(eval_root);
-}
-
 // What a run may leave behind that the next input must not see.
 void after_run() {
   g_exec.loop_top = -1;
@@ -179,7 +170,7 @@ void run_input(const std::uint8_t* data, std::size_t size) {
   fuzz_end(level);
   g_parser.main_root = main_root;
   g_parser.eval_root = eval_root;
-  free_roots();
+  fuzz_free_roots();
   remove_tree(g_scratch, false);
 }
 
