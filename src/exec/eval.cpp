@@ -423,6 +423,8 @@ bool entry_matches(const LoopEntry& e, std::string_view label, bool internal) {
   return is_loop_entry(e) && label == e.label;
 }
 
+}  // namespace
+
 // Finds the entry that loop control resumes: the innermost loop without a
 // label, else the innermost entry with the label (user labels never name
 // the internal entries). The entries above it are dropped.
@@ -440,6 +442,8 @@ Count find_loop_entry(std::string_view label, bool labelled, bool internal) {
   text.append(label.data(), label.size());
   fatal_error_text(text);
 }
+
+namespace {
 
 [[noreturn]] void loop_control(EvalFrame& f) {
   bool labelled = node_count(f.node) >= 1;

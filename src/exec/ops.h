@@ -291,6 +291,15 @@ Count do_run_program(EvalFrame& f);
 Count do_command_output(EvalFrame& f, ScalarValue* command);
 
 // ---------------------------------------------------------------------------
+// --- loop control (eval.cpp)
+//
+// The loop-stack entry that `last`, `next` or `redo` resumes: the innermost
+// loop without a label, else the innermost entry with the label (user
+// labels never name the internal "_SUB_" and "_EVAL_" entries); the
+// entries above it are dropped. No such entry is fatal ("Bad label: ...").
+Count find_loop_entry(std::string_view label, bool labelled, bool internal);
+
+// ---------------------------------------------------------------------------
 // --- functions the system does not offer (unavailable_ops.cpp)
 //
 // Each stops with its fixed message (a fatal error an eval catches), after
