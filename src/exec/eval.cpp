@@ -1057,7 +1057,7 @@ InterpValues evaluate_list(ExprNode* list, Count base) {
   return InterpValues{g_exec.stack->items + base + 1, count_of(top - base)};
 }
 
-void stack_reserve(Count needed_top) {
+void stack_grow(Count needed_top) {
   ArrayValue* s = result_stack();
   if (needed_top <= s->max) return;
   std::size_t slot = sizeof(ScalarValue*);
@@ -1081,27 +1081,11 @@ void stack_reserve(Count needed_top) {
   s->max = count_of(want);
 }
 
-ScalarValue* stack_get(Count index) {
-  ArrayValue* s = result_stack();
-  return index >= 0 && index <= s->max ? s->items[index] : nullptr;
-}
-
 ScalarValue* slot_last_value(const EvalFrame& f, int k) {
   return f.marks[k] > f.marks[k - 1] ? value_at(f.marks[k]) : &undefined_scalar;
 }
 
-void stack_set(Count index, ScalarValue* value) {
-  if (index < 0) fatal_error("panic: result stack index %d", static_cast<int>(index));
-  stack_reserve(index);
-  g_exec.stack->items[index] = value;
-}
-
-// Indices on the result stack stay below its highest index (the block is
-// refused before), so the sums here need no wrap in either mode.
-Count stack_push(Count top, ScalarValue* value) {
-  stack_set(top + 1, value);
-  return top + 1;
-}
+void stack_index_fault(Count index) { fatal_error("panic: result stack index %d", static_cast<int>(index)); }
 
 void set_magic(ScalarValue* s) {
   if (s && s->magic && !scalar_is_shared(s)) magic_store(s->magic, s);

@@ -129,7 +129,15 @@ void sjis_init(const char* setting, const char* lc_all = nullptr, const char* lc
                const char* lang = nullptr);
 void sjis_set_enabled(bool on);
 bool sjis_enabled();
-bool sjis_is_lead(unsigned char byte);
+// The switch, set only by the two routines above; the lead-byte test reads
+// it inline, as it runs for nearly every byte the interpreter scans.
+struct SjisState {
+  bool enabled = true;  // double-byte recognition
+};
+extern SjisState g_sjis;
+inline bool sjis_is_lead(unsigned char byte) {
+  return byte >= 0x81 && g_sjis.enabled && (byte <= 0x9F || (byte >= 0xE0 && byte <= 0xFC));
+}
 int sjis_position(const char* start, const char* position);
 const char* sjis_find_char(const char* text, std::uint16_t code);
 char* sjis_lower_text(char* text);
