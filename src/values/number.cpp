@@ -66,6 +66,16 @@ std::size_t format_number(char* out, std::size_t room, double d) {
     o.put('0');
     return o.done();
   }
+  if (d < 1e15 && d == std::floor(d)) {
+    // A whole number of at most fifteen digits: the sixteen digits below
+    // hold it exactly and it prints in fixed notation, so its decimal
+    // digits are the text (the common case of counts and sums).
+    char whole[16];
+    int count = 0;
+    for (auto v = static_cast<std::uint64_t>(d); v != 0; v /= 10) whole[count++] = static_cast<char>('0' + v % 10);
+    while (count > 0) o.put(whole[--count]);
+    return o.done();
+  }
   // Sixteen correctly rounded digits and the exponent of the rounded value.
   char e_form[40];
   std::snprintf(e_form, sizeof e_form, "%.*e", kSignificant - 1, d);
