@@ -279,18 +279,22 @@ void scalar_copy(ScalarValue* d, const ScalarValue* s) {
   }
   if (s->string_flags & kValid) {
     if ((s->string_flags & kTemporary) && !scalar_is_shared(s)) {
-      // A temporary gives its buffer away instead of being copied.
+      // A temporary gives its buffer away instead of being copied, and
+      // takes the old one in exchange: it dies soon, and a recycled record
+      // that keeps a buffer needs no new allocation when it is used again.
       auto* from = const_cast<ScalarValue*>(s);
       undo_offset(d);
-      mem_free(d->buffer);
+      char* old = d->buffer;
+      const auto old_capacity = d->capacity;
       d->buffer = from->buffer;
       d->capacity = from->capacity;
       d->length = from->length;
       d->offset = from->offset;
       d->state = from->state;
       d->string_flags = static_cast<std::uint8_t>(from->string_flags & ~kTemporary);
-      from->buffer = nullptr;
-      from->capacity = 0;
+      from->buffer = old;
+      from->capacity = old ? old_capacity : 0;
+      if (old) old[0] = '\0';
       from->length = 0;
       from->offset = 0;
       from->string_flags = 0;
