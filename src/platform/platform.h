@@ -170,7 +170,6 @@ int plat_pid();
 // non-blocking exclusive flock): -1 when it cannot be had. A probe: the
 // error number is left alone.
 int plat_line_open(const char* path);
-void plat_line_close(int fd);
 // Whether the descriptor is a terminal whose settings can be read.
 bool plat_line_usable(int fd);
 // The termios speed constant for bits per second; 0 for a speed the system

@@ -92,16 +92,6 @@ int plat_line_open(const char* path) {
   return fd;
 }
 
-void plat_line_close(int fd) {
-  int saved = errno;
-  plat_terminal_restore(fd);
-  for (Remembered& r : g_remembered)
-    if (r.fd == fd) r.fd = -1;
-  ioctl(fd, TIOCNXCL);
-  ::close(fd);
-  errno = saved;
-}
-
 bool plat_line_usable(int fd) {
   int saved = errno;
   struct termios t {};
@@ -159,7 +149,7 @@ long plat_line_read(int fd, unsigned char* buffer, std::size_t n) {
   // VMIN = 0 reads give 0 with nothing waiting; only a hang-up is an end.
   if (got == 0) {
     struct pollfd p {fd, POLLIN, 0};
-    result = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN) ? -1 : 0;
+    result = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) ? -1 : 0;
   }
   errno = saved;
   return result;

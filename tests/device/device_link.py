@@ -22,7 +22,8 @@ What is checked:
   exit, and when SIGTERM ends the run during a receive (by the signal);
 - on the console: received control bytes shown as ^X, typed keys sent to
   the line, the command key (Ctrl-\\) with a command line and with "q"
-  (a carriage return to the line and status 0), the console's settings put
+  (a carriage return to the line and status 0) and with "!" (the command
+  interpreter on the console), the console's settings put
   back afterwards.
 
 The silence rule is measured from the modem's last write to skua's exit,
@@ -435,6 +436,7 @@ def test_console(r):
 
     m.handlers[b"READY"] = ready
     marker = os.path.join(r.scratch, "marker")
+    shell_marker = os.path.join(r.scratch, "shell_marker")
     try:
         path = r.script("console.skua", 'vexa_init || die "no line\\n"; vexa_send("READY\\r");'
                         'for ($i = 0; $i < 30; ++$i) { $r = vexa_recv("\\n"); } print "end\\n";')
@@ -449,6 +451,14 @@ def test_console(r):
         check(c.wait_for(b">"), "the command key shows the prompt: %r" % bytes(c.output))
         c.type(b"echo typed > " + marker.encode() + b"\n")
         check(wait_until(lambda: os.path.exists(marker)), "a command line from the prompt runs")
+        time.sleep(0.3)
+        # "!": the command interpreter (COMSPEC unset: /bin/sh) on the console.
+        c.type(b"\x1c")
+        check(c.wait_for(b">"), "the prompt for the command interpreter: %r" % bytes(c.output))
+        c.type(b"!\n")
+        time.sleep(0.3)
+        c.type(b"echo shell > " + shell_marker.encode() + b"; exit\n")
+        check(wait_until(lambda: os.path.exists(shell_marker)), "\"!\" starts the command interpreter")
         time.sleep(0.3)
         sent = len(m.received)
         c.output.clear()
