@@ -95,15 +95,19 @@ void wait_input(int milliseconds) {
   plat_wait_input(fds, 2, milliseconds);
 }
 
+// The command line is typed in the console's own line mode; Ctrl-\ there
+// is a key, not the end of the program.
 std::string read_line(int size) {
   std::string line;
   if (!g_link.keys) return line;
+  plat_console_prompt(g_link.console);
   for (;;) {
     char c;
     long n = plat_read(g_link.console, &c, 1);
     if (n <= 0 || c == '\n') break;
     if (static_cast<int>(line.size()) < size) line.push_back(c);
   }
+  plat_terminal_restore(g_link.console);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }

@@ -207,6 +207,9 @@ void plat_console_keys(int fd, bool on);
 // Writes to the console, all of it or as much as it takes (a failure is
 // not the script's and leaves the error number alone).
 void plat_console_write(int fd, const char* bytes, std::size_t n);
+// Line mode for a typed command line: the remembered settings (line editing
+// and echo as they were), the QUIT character still off.
+void plat_console_prompt(int fd);
 // One byte from the console without waiting: the byte, or -1 when none.
 int plat_console_key(int fd);
 

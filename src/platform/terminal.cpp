@@ -235,6 +235,19 @@ void plat_console_keys(int fd, bool on) {
   errno = saved;
 }
 
+void plat_console_prompt(int fd) {
+  if (fd < 0) return;
+  int saved = errno;
+  remember(fd);
+  for (const Remembered& r : g_remembered) {
+    if (r.fd != fd) continue;
+    struct termios t = r.original;
+    t.c_cc[VQUIT] = _POSIX_VDISABLE;
+    tcsetattr(fd, TCSANOW, &t);
+  }
+  errno = saved;
+}
+
 void plat_console_write(int fd, const char* bytes, std::size_t n) {
   int saved = errno;
   while (n > 0) {

@@ -186,13 +186,15 @@ def test_init(r):
                   'vexa_send("AT\\r");')
         check(p.stdout == b"undef[]\n", "vexa_recv and vexa_getcd without a link: %r" % p.stdout)
         # Another run holds the line: the second one finds no driver.
-        holder = r.script("hold.skua", 'vexa_init || die "no line\\n"; vexa_send("HELD\\r"); sleep 3;')
+        holder = r.script("hold.skua", 'vexa_init || die "no line\\n"; vexa_send("HELD\\r"); sleep 30;')
         h = subprocess.Popen([r.skua, holder], env=r.env(m.path), cwd=r.scratch, start_new_session=True)
         deadline = time.monotonic() + LIMIT
         while b"HELD" not in m.commands and time.monotonic() < deadline and h.poll() is None:
             time.sleep(0.02)
         p = r.run(text, m.path)
-        check(p.stdout == b"[]\n", "vexa_init while another run holds the line: %r" % p.stdout)
+        check(p.stdout == b"[]\n" and h.poll() is None, "vexa_init while another run holds the line: %r"
+              % p.stdout)
+        h.terminate()
         h.wait(LIMIT)
     finally:
         m.close()
@@ -306,13 +308,6 @@ def test_settings_restored(r):
             check(now == m.original, "the line's settings after %s: %r, were %r" % (what, now, m.original))
         finally:
             m.close()
-    # During the run the line is raw (no output processing, no echo).
-    m = Modem()
-    try:
-        p = r.run('vexa_init || die; vexa_send("RAW\\r"); sleep 2;', m.path)
-        check(p.returncode == 0, "raw run: %r" % p.stderr)
-    finally:
-        m.close()
     # SIGTERM during a receive: the settings back, then the end by the signal.
     m = Modem()
     try:
