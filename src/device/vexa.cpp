@@ -92,6 +92,8 @@ bool vexa_recv(std::string_view terminator, std::string* received) {
   const VexaDriver* d = g_vexa.driver;
   int stop = terminator.empty() ? -1 : static_cast<unsigned char>(terminator[0]);
   received->clear();
+  // What the script printed comes before what the line shows on the screen.
+  if (g_io.standard_output) io_stream_flush(g_io.standard_output);
   KeyMode keys(d);
   double deadline = d->now() + kSilence;
   for (;;) {

@@ -20,7 +20,8 @@ What is checked:
   other side is still there, and it goes away when the modem hangs up;
 - the line's settings are put back after a normal end, after die, after
   exit, and when SIGTERM ends the run during a receive (by the signal);
-- on the console: received control bytes shown as ^X, typed keys sent to
+- on the console: what the script printed before a receive shown before
+  the received bytes, received control bytes shown as ^X, typed keys sent to
   the line, the command key (Ctrl-\\) with a command line and with "q"
   (a carriage return to the line and status 0) and with "!" (the command
   interpreter on the console), the console's settings put
@@ -433,12 +434,14 @@ def test_console(r):
     marker = os.path.join(r.scratch, "marker")
     shell_marker = os.path.join(r.scratch, "shell_marker")
     try:
-        path = r.script("console.skua", 'vexa_init || die "no line\\n"; vexa_send("READY\\r");'
+        path = r.script("console.skua", 'vexa_init || die "no line\\n"; print "before\\n"; vexa_send("READY\\r");'
                         'for ($i = 0; $i < 30; ++$i) { $r = vexa_recv("\\n"); } print "end\\n";')
         c = Console(r, path, m.path)
         check(c.wait_for(b"hello"), "the console shows received bytes: %r" % bytes(c.output))
         check(b"^[]0;title\x07^[[2Jhello" in c.output and b"\x1b" not in c.output,
               "control bytes shown as ^X: %r" % bytes(c.output))
+        check(0 <= c.output.find(b"before") < c.output.find(b"hello"),
+              "what the script printed comes first: %r" % bytes(c.output))
         time.sleep(0.3)
         c.type(b"ATZ")
         check(wait_until(lambda: b"ATZ" in m.received), "typed keys go to the line: %r" % bytes(m.received))
