@@ -18,8 +18,9 @@ What is checked:
 - the log file holds the session (and examples/dial.skua dials and logs);
 - vexa_getcd: a pseudo-terminal has no carrier line; "present" means the
   other side is still there, and it goes away when the modem hangs up;
-- the line's settings are put back after a normal end, after die, after
-  exit, and when SIGTERM ends the run during a receive (by the signal);
+- the line's settings are put back after a normal end, after die, exit,
+  dump and exec, and when TERM or HUP ends the run during a receive (by the
+  signal);
 - on the console: what the script printed before a receive shown before
   the received bytes, received control bytes shown as ^X, typed keys sent to
   the line, the command key (Ctrl-\\) with a command line and with "q"
@@ -299,7 +300,9 @@ def test_settings_restored(r):
     for what, text, status in [
             ("a normal end", 'vexa_init || die; vexa_send("AT\\r"); vexa_recv();', 0),
             ("die", 'vexa_init || die; vexa_send("AT\\r"); vexa_recv(); die "stop\\n";', None),
-            ("exit", 'vexa_init || die; exit 3;', 3)]:
+            ("exit", 'vexa_init || die; exit 3;', 3),
+            ("dump", 'vexa_init || die; dump;', 3),
+            ("exec", 'vexa_init || die; exec "/bin/true"; die "no exec\\n";', 0)]:
         m = Modem()
         try:
             p = r.run(text, m.path)
@@ -309,23 +312,25 @@ def test_settings_restored(r):
             check(now == m.original, "the line's settings after %s: %r, were %r" % (what, now, m.original))
         finally:
             m.close()
-    # SIGTERM during a receive: the settings back, then the end by the signal.
-    m = Modem()
-    try:
-        path = r.script("term.skua", 'vexa_init || die; vexa_send("WAIT\\r"); while (1) { vexa_recv(); }')
-        h = subprocess.Popen([r.skua, path], env=r.env(m.path), cwd=r.scratch, start_new_session=True)
-        deadline = time.monotonic() + LIMIT
-        while b"WAIT" not in m.commands and time.monotonic() < deadline:
-            time.sleep(0.02)
-        raw = termios.tcgetattr(m.slave)
-        time.sleep(0.2)
-        h.send_signal(signal.SIGTERM)
-        h.wait(LIMIT)
-        check(raw != m.original, "the line is raw during the run")
-        check(h.returncode == -signal.SIGTERM, "SIGTERM during a receive: status %d" % h.returncode)
-        check(termios.tcgetattr(m.slave) == m.original, "the line's settings after SIGTERM")
-    finally:
-        m.close()
+    # TERM or HUP during a receive: the settings back, then the end by the
+    # signal.
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        m = Modem()
+        try:
+            path = r.script("term.skua", 'vexa_init || die; vexa_send("WAIT\\r"); while (1) { vexa_recv(); }')
+            h = subprocess.Popen([r.skua, path], env=r.env(m.path), cwd=r.scratch, start_new_session=True)
+            deadline = time.monotonic() + LIMIT
+            while b"WAIT" not in m.commands and time.monotonic() < deadline:
+                time.sleep(0.02)
+            raw = termios.tcgetattr(m.slave)
+            time.sleep(0.2)
+            h.send_signal(number)
+            h.wait(LIMIT)
+            check(raw != m.original, "the line is raw during the run")
+            check(h.returncode == -number, "signal %d during a receive: status %d" % (number, h.returncode))
+            check(termios.tcgetattr(m.slave) == m.original, "the line's settings after signal %d" % number)
+        finally:
+            m.close()
 
 
 def test_children(r):
