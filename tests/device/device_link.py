@@ -176,6 +176,8 @@ def test_init(r):
         text = 'print "[", vexa_init, "]\\n";'
         for line, want, what in [(None, "[]", "unset"), ("", "[]", "empty"), (m.path, "[1]", "the line"),
                                  (m.path + ":115200", "[1]", "the line at 115200"),
+                                 (m.path + ":raw", "[1]", "the line shown raw"),
+                                 (m.path + ":19200:raw", "[1]", "the line at 19200 shown raw"),
                                  (m.path + ":12345", "[]", "a speed the line cannot take"),
                                  (m.path + ":fast", "[]", "a speed that is no number"),
                                  ("/nonexistent/tty", "[]", "a device that is not there"),
