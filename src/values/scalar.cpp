@@ -420,7 +420,8 @@ void scalar_replace(ScalarValue* d, ScalarValue* s) {
   if (d == &undefined_scalar || !s || s == d) return;
   undo_offset(d);
   undo_offset(s);
-  mem_free(d->buffer);
+  char* old = d->buffer;
+  const StrLen old_capacity = d->capacity;
   d->buffer = s->buffer;
   d->capacity = s->capacity;
   d->length = s->length;
@@ -432,8 +433,20 @@ void scalar_replace(ScalarValue* d, ScalarValue* s) {
   d->carrier = s->carrier;
   d->glob = s->glob;
   if (s->glob) d->symbol = s->symbol;
-  if (s->magic && s->magic_owned) scalar_free(s->magic);
-  mem_free(s);
+  // The source record goes back to the free list holding the old buffer,
+  // so the next work scalar (a substitution's or a transliteration's per
+  // line) needs no new allocation.
+  s->buffer = old;
+  s->capacity = old ? old_capacity : 0;
+  if (old) old[0] = '\0';
+  s->length = 0;
+  s->string_flags = 0;
+  s->number_valid = 0;
+  s->offset = 0;
+  s->carrier = nullptr;
+  s->glob = false;
+  s->references = 0;
+  scalar_free(s);
 }
 
 const char* scalar_string(ScalarValue* s) {
