@@ -177,6 +177,21 @@ const char* pair_search(const char* from, const char* end, const Byte* word, std
     }
     p += 16;
   }
+  if (p <= last && last - from >= 15) {
+    // The last places in one more step over the sixteen that end at the
+    // last one, those before p (already looked at) masked off.
+    const char* q = last - 15;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k2));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+    mask &= ~0u << (p - q);
+    while (mask != 0) {
+      const char* c = q + __builtin_ctz(mask);
+      if (std::memcmp(c, word, static_cast<std::size_t>(n)) == 0 && !walk.second(c)) return c;
+      mask &= mask - 1;
+    }
+    return nullptr;
+  }
 #endif
   for (; p <= last; ++p) {
     if (bytes_of(p)[k] == word[k] && bytes_of(p)[k2] == word[k2] && std::memcmp(p, word, static_cast<std::size_t>(n)) == 0 &&
