@@ -294,9 +294,8 @@ bool print_list(ExprNode* node, IoStream* f, Count first, Count last) {
     return false;
   }
   if (node && node_op(node) == Op::PRINTF) {
-    if (!g_handles.format_values) fatal_error("Unsupported operator PRINTF");
     ScalarValue* target = node_result(node);
-    g_handles.format_values(target, first, last);
+    sprintf_stack(target, first, last);
     return io_print_value(target, f);
   }
   for (std::int32_t i = first; i <= last; ++i) {
@@ -311,7 +310,6 @@ bool print_list(ExprNode* node, IoStream* f, Count first, Count last) {
 }
 
 Count do_print(EvalFrame& f) {
-  if (f.op == Op::PRINTF && !g_handles.format_values) fatal_error("Unsupported operator %s", op_name(f.op));
   Symbol* s = select_handle(f, default_output(), default_output());
   IoHandle* io = record_of(s);
   if (!io) {
