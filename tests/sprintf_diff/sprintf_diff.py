@@ -18,6 +18,9 @@ a line and prints sprintf of it), and compares with the expected text:
 
     sprintf_diff.py --skua build/release/skua [--count N] [--seed S] [--show N]
 
+Then formats of random bytes rich in "%" and directive characters, with
+arguments of every kind, must each give one result and a clean exit.
+
 Prints each disagreement (up to --show) and "N passed, N failed"; exit
 status 0 only when every case agrees in both modes.
 """
@@ -27,6 +30,7 @@ import decimal
 import math
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -194,6 +198,20 @@ def generate(rng, count):
     return cases
 
 
+def garbage(rng, count):
+    """Random formats (no tab or line end) and arguments; runs of digits stay
+    below five, so that no width reaches the default mode's buffer limit."""
+    pieces = [b"%", b"%", b"%", b"l", b".", b"-", b"+", b" ", b"#", b"0", b"9", b"999", b"*", b"\0", b"\xff",
+              b"d", b"s", b"c", b"e", b"f", b"g", b"n", b"p", b"x", b"X", b"D", b"O", b"%%", b"ab"]
+    args = [b"", b"0", b"-1", b"1e300", b"-1e400", b"abc", b"\0\0", b"65537.5"]
+    cases = []
+    while len(cases) < count:
+        f = b"".join(rng.choice(pieces) for _ in range(rng.randint(0, 12)))
+        if not re.search(rb"[0-9]{5}", f):
+            cases.append((f, rng.choice(args)))
+    return cases
+
+
 def expected(case, wide):
     flags, width, precision, long_, conv, arg = case
     if conv in "douxXDO":
@@ -251,6 +269,16 @@ def main():
                 failed += 1
                 if failed <= args.show:
                     print(f"{mode}: sprintf({formats[n].decode()!r}, {case[5]!r}): skua {got!r}, expected {want!r}")
+    odd = garbage(random.Random(args.seed + 1), args.count // 3)
+    lines = b"".join(f + b"\t" + a + b"\n" for f, a in odd)
+    for wide in (False, True):
+        run = run_skua(args.skua, lines, wide)
+        total += 1
+        results = run.stdout.split(END)[:-1]
+        if run.returncode != 0 or run.stderr or len(results) != len(odd):
+            failed += 1
+            print(f"odd formats ({'wide' if wide else 'default'} mode): status {run.returncode}, "
+                  f"{len(results)} results for {len(odd)}: {run.stderr[-400:].decode('latin-1')}")
     print(f"{total - failed} passed, {failed} failed")
     return 1 if failed else 0
 

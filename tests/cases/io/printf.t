@@ -54,6 +54,18 @@ ab[c]d!
 x+y
 --- oracle
 printf 'ab[c]d!\nx+y\n'
+=== printf_text_is_not_reformatted_by_the_number_format
+# $# formats the numbers print prints; printf's text is printed as formatted
+--- file s.qz
+$# = "%.2f";
+printf("%5d\n", 3);
+printf "%s", "7";
+print "|", 7, "\n";
+--- args
+s.qz
+--- stdout
+    3
+7|7.00
 === printf_results_and_messages
 # 1 after a write; 0 with print's messages under -w for a handle never
 # opened, one open only for input, and a closed one
