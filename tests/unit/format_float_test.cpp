@@ -139,6 +139,31 @@ TEST(FormatFloat, HugeWidthsAndPrecisionsAreBuiltInFull) {
   EXPECT_EQ(out.substr(out.size() - 5), "e+000");
 }
 
+TEST(FormatFloat, NumberFormatsFormatEachConversionByTheseRules) {
+  struct Case {
+    std::string_view format;
+    double d;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"%.2f", 3, "3.00"},
+      {"<%.3e>", 12345, "<1.234e+004>"},
+      {"%.20f", 0.1, "0.10000000000000000000"},
+      {"[%-+10g] %% %", 1e100, "[+1e+100   ] % %"},
+      {"%5.1f%s", 2.25, "  2.2%s"},
+      {"%099999999999f", 1, std::string_view()},  // width stops at the limit
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    format_number_as(out, c.format, c.d);
+    if (c.text.data()) {
+      EXPECT_EQ(out, c.text) << c.format;
+    } else {
+      EXPECT_EQ(out.size(), 65535u) << c.format;
+    }
+  }
+}
+
 // The print conversion is the %.20g of these rules.
 TEST(FormatFloat, TwentyDigitGIsThePrintedNumber) {
   const double values[] = {0,    3,     0.1,   1.0 / 3, 1e21,  1e-5,  -2.5,  123456789012345678.0,
