@@ -112,3 +112,17 @@ wordfreq.skua
 1 cherry
 --- oracle
 tr -cs 'A-Za-z' '\n' | tr 'A-Z' 'a-z' | grep -v '^$' | LC_ALL=C sort | uniq -c | LC_ALL=C sort -k1,1nr -k2,2 | awk '{print $1, $2}'
+=== dial_needs_a_line
+# dial.skua drives a modem (tests/device/device_link.py plays one); without
+# SKUAVEXA no line is found
+--- copy dial.skua
+examples/dial.skua
+--- env-unset
+SKUAVEXA
+--- args
+dial.skua 5551234 s.log
+--- stderr
+No modem line: set SKUAVEXA to its device
+--- status
+255
+--- absent-after s.log
