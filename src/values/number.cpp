@@ -210,10 +210,10 @@ void format_float(std::string& out, double d, char conv, std::string_view flags,
     if (asked <= kSignificant) {
       // within the digits the formatter produces: exactly the C library's
       // rounding, with the exponent widened
-      char spec[16];
-      std::snprintf(spec, sizeof spec, "%%%s.%d%c", alternate ? "#" : "", static_cast<int>(precision), conv);
+      char directive[16];
+      std::snprintf(directive, sizeof directive, "%%%s.%d%c", alternate ? "#" : "", static_cast<int>(precision), conv);
       char text[400];  // at most 16 digits, or a %f fraction of under 350
-      int n = std::snprintf(text, sizeof text, spec, magnitude);
+      int n = std::snprintf(text, sizeof text, directive, magnitude);
       body.append(text, n > 0 ? static_cast<std::size_t>(std::min<int>(n, sizeof text - 1)) : 0);
       widen_exponent(body, digits_at);
     } else {

@@ -22,12 +22,12 @@ std::string formatted(double d, char conv, std::string_view flags, int width, in
 }
 
 std::string c_text(double d, char conv, std::string_view flags, int width, int precision) {
-  std::string spec = "%" + std::string(flags);
-  if (width > 0) spec += std::to_string(width);
-  if (precision >= 0) spec += "." + std::to_string(precision);
-  spec += conv;
+  std::string directive = "%" + std::string(flags);
+  if (width > 0) directive += std::to_string(width);
+  if (precision >= 0) directive += "." + std::to_string(precision);
+  directive += conv;
   char text[512];
-  std::snprintf(text, sizeof text, spec.c_str(), d);
+  std::snprintf(text, sizeof text, directive.c_str(), d);
   return text;
 }
 
