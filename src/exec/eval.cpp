@@ -954,8 +954,9 @@ Count compute(EvalFrame& f) {
     case Op::FTTEXT:
     case Op::FTBINARY:
       return do_file_test(f);
-    // formats and the device link come later
     case Op::WRITE:
+      return do_write(f);
+    // the device link comes later
     case Op::VEXA_INIT:
     case Op::VEXA_SEND:
     case Op::VEXA_RECV:

@@ -92,6 +92,11 @@ Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word) {
   return symbol_named_by(frame_value(f, 1));
 }
 
+Symbol* default_output() {
+  if (!g_magic.default_output) g_magic.default_output = main_symbol("STDOUT");
+  return g_magic.default_output;
+}
+
 namespace {
 
 IoHandle* record_of(Symbol* s) { return s ? s->io_slot : nullptr; }
@@ -99,11 +104,6 @@ IoHandle* record_of(Symbol* s) { return s ? s->io_slot : nullptr; }
 IoStream* input_of(Symbol* s) {
   IoHandle* io = record_of(s);
   return io ? io->in_stream : nullptr;
-}
-
-Symbol* default_output() {
-  if (!g_magic.default_output) g_magic.default_output = main_symbol("STDOUT");
-  return g_magic.default_output;
 }
 
 // A string result ("1" or "") in the target, with its set magic.
@@ -281,6 +281,7 @@ Count do_select(EvalFrame& f) {
     if (Symbol* chosen = select_handle(f, nullptr, nullptr)) {
       symbol_io(chosen);
       g_magic.default_output = chosen;
+      g_magic.current_output = chosen;
     }
   }
   set_magic(f.target);

@@ -239,7 +239,13 @@ Count do_glob_input(EvalFrame& f, const ExprArg& a);
 // a WORD slot that holds no symbol (`eof()`, `close()`, `print` without a
 // handle).
 Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word);
+// The default output handle (STDOUT until a select).
+Symbol* default_output();
 Count do_select(EvalFrame& f);    // the old default output's full name; a slot selects anew
+// write (format_ops.cpp): fills the handle's format and prints it with the
+// page handling; "1", or "" when the handle has no record, no format or
+// no output stream.
+Count do_write(EvalFrame& f);
 Count do_print(EvalFrame& f);     // PRINT and PRINTF: 1 or 0
 // print (with $, and $\) or printf of the values at stack indices
 // first..last on the stream; true when every write succeeded. `node` is the
