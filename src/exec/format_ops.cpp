@@ -266,24 +266,13 @@ void fill_lines(OutputRecord& r, ScalarValue* s) {
   }
 }
 
-// The text of a numeric field before it is fitted to the width: the one
-// place that chooses the number formatter.
+// The text of a numeric field before it is fitted to the width: "%#*.*f"
+// with a decimal point, else "%*.0f", under the number rules.
 void format_numeric(std::string& out, double d, bool point, std::int32_t width, std::int32_t decimals) {
-  // Sixteen significant digits: positions after them read as zeros.
-  int n = point ? std::snprintf(nullptr, 0, "%#*.*f", width, decimals, d) : std::snprintf(nullptr, 0, "%*.0f", width, d);
-  if (n < 0) return;
-  out.assign(static_cast<std::size_t>(n) + 1, '\0');
   if (point) {
-    std::snprintf(out.data(), out.size(), "%#*.*f", width, decimals, d);
+    format_float(out, d, 'f', "#", width, decimals);
   } else {
-    std::snprintf(out.data(), out.size(), "%*.0f", width, d);
-  }
-  out.resize(static_cast<std::size_t>(n));
-  int significant = 0;
-  for (char& c : out) {
-    if (!is_digit(c)) continue;
-    if (significant == 0 && c == '0') continue;
-    if (++significant > 16) c = '0';
+    format_float(out, d, 'f', "", width, 0);
   }
 }
 

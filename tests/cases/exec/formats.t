@@ -370,3 +370,17 @@ print -s "big", "\n";
 s.qz
 --- stdout
 90003
+=== numeric_fields_show_sixteen_significant_digits
+# 2**60 is 1152921504606846976; numbers show 16 significant digits
+# (1.152921504606847e+18 rounded), later positions as zeros
+--- file s.qz
+format STDOUT =
+[@###################] [@#.###]
+$n,                    $third
+.
+$n = 2 ** 60; $third = 1 / 3;
+write;
+--- args
+s.qz
+--- stdout
+[ 1152921504606847000] [ 0.333]
