@@ -43,7 +43,9 @@ struct OutputRecord {
     if (n) scalar_cat_bytes(text, from, static_cast<std::uint32_t>(n));
   }
   void blanks(std::int64_t n) {
-    while (n-- > 0) append(" ", 1);
+    static const char kBlanks[] = "                                ";
+    constexpr std::int64_t kRun = sizeof kBlanks - 1;
+    for (; n > 0; n -= kRun) append(kBlanks, static_cast<std::size_t>(n < kRun ? n : kRun));
   }
   void cut_to(StrLen length) {
     text->length = length;
@@ -150,14 +152,20 @@ std::int64_t skip_blank_breaks(ScalarValue* s, std::int64_t cut) {
   return cut;
 }
 
-// The fill of one line's pass, for the ~~ check.
+// One pass over a picture line, for the ~~ check: a line produced again
+// must have taken text out of a ^ field, and its ^ fields must hold less
+// than in the pass before (an expression that yields the same text again
+// never runs out).
 struct LinePass {
-  bool chopped = false;  // a ^ field removed text from its variable
+  bool chopped = false;         // a ^ field removed text from its value
+  std::int64_t chop_bytes = 0;  // the bytes the ^ fields held in this pass
+  std::int64_t before = -1;     // the same for the pass before, -1 in the first
 };
 
 // A ^ field takes the shown text (and the blanks after it) out of its
 // variable.
 void chop_variable(ScalarValue* s, std::int64_t cut, LinePass& pass) {
+  pass.chop_bytes += scalar_view(s).size();
   if (scalar_is_shared(s) || cut <= 0) return;
   scalar_chop_front(s, s->buffer + cut);
   set_magic(s);
@@ -304,10 +312,11 @@ const FormatLine* copy_literal(OutputRecord& r, const FormatLine* e, const Forma
   const char* t = e->literal;
   const std::int64_t n = e->literal_length;
   for (std::int64_t i = 0; i < n; ++i) {
-    if (t[i] != '\n') {
-      r.append(t + i, 1);
-      continue;
-    }
+    const void* newline = std::memchr(t + i, '\n', static_cast<std::size_t>(n - i));
+    const std::int64_t stop = newline ? static_cast<const char*>(newline) - t : n;
+    r.append(t + i, static_cast<std::size_t>(stop - i));
+    i = stop;
+    if (i >= n) break;
     trim_line_end(r);
     if (e->flags & format_flag::kSuppressBlank) {
       if (r.length() == 0 || r.ends_with('\n')) {
@@ -320,8 +329,12 @@ const FormatLine* copy_literal(OutputRecord& r, const FormatLine* e, const Forma
       if (e->flags & format_flag::kRepeat) {
         // A line that took nothing out of a variable would come out the
         // same for ever.
-        if (!pass.chopped) fatal_error("Runaway format");
+        if (!pass.chopped || (pass.before >= 0 && pass.chop_bytes >= pass.before))
+          fatal_error("Runaway format");
         next = line_start;
+        pass = LinePass{false, 0, pass.chop_bytes};
+        r.append("\n", 1);
+        continue;
       } else {
         line_start = e->next;
       }
@@ -340,7 +353,20 @@ ScalarValue* field_value(const FormatLine* e, Count base) {
   return value_at(count_of(base + 1));
 }
 
-void fill_format(OutputRecord& r, FormatLine* chain, Count base) {
+// Keeps a format's chain alive while it is filled.
+struct FormatUse {
+  FormatDef* format;
+  explicit FormatUse(FormatDef* f) : format(f) { ++format->users; }
+  ~FormatUse() {
+    if (--format->users == 0 && format->retired) format_release(format);
+  }
+  FormatUse(const FormatUse&) = delete;
+  FormatUse& operator=(const FormatUse&) = delete;
+};
+
+void fill_format(OutputRecord& r, FormatDef* format, Count base) {
+  FormatUse use(format);
+  FormatLine* chain = format->lines;
   const FormatLine* line_start = chain;
   LinePass pass;
   for (const FormatLine* e = chain; e;) {
@@ -413,7 +439,7 @@ void write_record(const OutputRecord& r, Symbol* handle, Count base) {
       io->lines_left = io->page_length;
       io->page = wrap_i32(std::int64_t{io->page} + 1);
       OutputRecord heading;
-      if (top->format_slot) fill_format(heading, top->format_slot->lines, base);
+      if (top->format_slot) fill_format(heading, top->format_slot, base);
       // the heading's fields may have closed or reopened the handle
       if (handle->io_slot != io || !io->out_stream) return;
       print_record(io, heading);
@@ -445,7 +471,7 @@ Count do_write(EvalFrame& f) {
     return exit_no(f);
   }
   OutputRecord record;
-  fill_format(record, format->lines, f.top);
+  fill_format(record, format, f.top);
   // a field's expression may have closed the handle
   if (handle->io_slot != io || !io->out_stream) {
     if (warn) emit_warning("Write on closed filehandle");

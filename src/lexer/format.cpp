@@ -374,6 +374,10 @@ void format_free(FormatLine* lines) {
 
 void format_release(FormatDef* format) {
   if (!format) return;
+  if (format->users > 0) {
+    format->retired = true;
+    return;
+  }
   format_free(format->lines);
   mem_free(format);
 }

@@ -254,6 +254,10 @@ struct FormatLine {
 // symbol whose format has no lines at all has no FormatDef.
 struct FormatDef {
   FormatLine* lines = nullptr;
+  // The writes filling this format just now; a format redefined meanwhile
+  // (by an eval in a field) is retired and freed when the last one ends.
+  std::int32_t users = 0;
+  bool retired = false;
 };
 
 // Parses the values line held by the first field of a picture line and
@@ -270,7 +274,7 @@ void format_define(Symbol* symbol, FormatLine* lines);
 // Frees a chain: each element's expression, values scalar, literal text and
 // the element itself (also what a failed compile leaves on the grammar's stack).
 void format_free(FormatLine* lines);
-// Frees a definition with its chain.
+// Frees a definition with its chain, or retires it while a write uses it.
 void format_release(FormatDef* format);
 
 // The format is shared by the transliteration scanner, which builds the

@@ -384,3 +384,47 @@ write;
 s.qz
 --- stdout
 [ 1152921504606847000] [ 0.333]
+=== runaway_line_fed_by_an_expression
+# the ^ field's expression yields the whole text again at every pass, so
+# the line would never run out; nothing of the record is printed
+--- file s.qz
+format STDOUT =
+~~^<<<<
+$x . ""
+.
+$x = "some words here";
+eval { write; }; print "1: $@";
+--- args
+s.qz
+--- stdout
+1: Runaway format at s.qz line 6.
+=== format_redefined_by_its_own_field
+# a field's subroutine redefines the format being written: this write
+# finishes with the old lines, the next one uses the new
+--- file s.qz
+format REDEF =
+@<<<<<<< @<<<<
+&again, $y
+.
+sub again { eval "format REDEF =\nnew\n.\n"; "old"; }
+$y = "tail"; $~ = "REDEF";
+write; write;
+--- args
+s.qz
+--- stdout
+old      tail
+new
+=== repeated_line_of_an_array_element
+--- file s.qz
+format STDOUT =
+~~^<<<<
+$a[1]
+.
+@a = ("", "alpha beta gamma"); write; print "[$a[1]]\n";
+--- args
+s.qz
+--- stdout
+  alpha
+  beta
+  gamma
+[]
