@@ -391,6 +391,7 @@ void format_define(Symbol* symbol, FormatLine* lines) {
   symbol->format_slot = nullptr;
   if (!lines) return;
   auto* def = static_cast<FormatDef*>(mem_alloc(sizeof(FormatDef)));
+  *def = FormatDef{};
   def->lines = lines;
   symbol->format_slot = def;
 }
