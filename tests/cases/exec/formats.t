@@ -428,3 +428,47 @@ s.qz
   beta
   gamma
 []
+=== values_belong_to_the_package_of_the_format
+# the values line is parsed at the first write, in the package where the
+# format was declared
+--- file s.qz
+package other;
+$x = "other x";
+format STDOUT =
+@<<<<<<<< @<<<<<<<<
+$x,       $main'x
+.
+package main;
+$x = "main x";
+write;
+--- args
+s.qz
+--- stdout
+other x   main x
+=== top_of_page_format_named_by_caret
+# $^ names the heading instead of STDOUT_TOP
+--- file s.qz
+format HEAD =
+== @<< ==
+$%
+.
+format STDOUT_TOP =
+not used
+.
+format STDOUT =
+@<<
+$n
+.
+$^ = "HEAD"; $= = 3;
+for $n (1..4) { write; }
+print "top " . $^ . ", format " . $~ . "\n";
+--- args
+s.qz
+--- stdout escaped
+== 1   ==
+1
+2
+\x0c== 2   ==
+3
+4
+top HEAD, format STDOUT
