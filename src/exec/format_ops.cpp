@@ -180,9 +180,10 @@ bool next_starts_line(const FormatLine* e) {
   return e->next && e->next->literal_length > 0 && e->next->literal[0] == '\n';
 }
 
-// A non-^ field shows its value; a tab in it becomes a blank in the
-// variable itself as well when the field names a plain scalar variable.
-void untab_variable(const FormatLine* e) {
+// A non-^ field shows a copy of its value; a tab in the part it shows
+// becomes a blank in the variable itself as well when the field names a
+// plain scalar variable.
+void untab_variable(const FormatLine* e, std::int64_t shown) {
   if ((e->flags & format_flag::kChop) || !e->expression || node_count(e->expression) < 1) return;
   const ExprArg& a = node_arg(e->expression, 1);
   if (arg_kind(a) != ArgKind::STAB || !a.payload.symbol) return;
@@ -191,7 +192,7 @@ void untab_variable(const FormatLine* e) {
   ScalarValue* v = symbol->scalar_slot;
   if (!v || scalar_is_shared(v) || !(v->string_flags & string_flag::kValid)) return;
   bool changed = false;
-  for (StrLen i = 0; i < v->length; ++i) {
+  for (std::int64_t i = 0; i < shown && i < v->length; ++i) {
     if (v->buffer[i] == '\t') {
       v->buffer[i] = ' ';
       changed = true;
@@ -203,6 +204,7 @@ void untab_variable(const FormatLine* e) {
 void fill_left(OutputRecord& r, const FormatLine* e, ScalarValue* s, LinePass& pass) {
   const bool chop = e->flags & format_flag::kChop;
   Measure m = measure(s, e->size, chop);
+  untab_variable(e, m.end);
   std::string_view v = scalar_view(s);
   const StrLen field_start = r.length();
   std::int64_t shown = chop ? m.cut : m.end;
@@ -242,6 +244,7 @@ void fill_left(OutputRecord& r, const FormatLine* e, ScalarValue* s, LinePass& p
 void fill_aligned(OutputRecord& r, const FormatLine* e, ScalarValue* s, LinePass& pass) {
   const bool chop = e->flags & format_flag::kChop;
   Measure m = measure(s, e->size, chop);
+  untab_variable(e, m.end);
   std::string_view v = scalar_view(s);
   std::int64_t part = chop ? m.cut : m.end;
   std::int64_t unused = e->size - part;
@@ -378,14 +381,12 @@ void fill_format(OutputRecord& r, FormatDef* format, Count base) {
         break;
       case format_kind::kLeft: {
         ScalarValue* s = field_value(e, base);
-        untab_variable(e);
         fill_left(r, e, s, pass);
         break;
       }
       case format_kind::kRight:
       case format_kind::kCentre: {
         ScalarValue* s = field_value(e, base);
-        untab_variable(e);
         fill_aligned(r, e, s, pass);
         break;
       }

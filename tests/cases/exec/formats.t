@@ -70,7 +70,8 @@ pages: 3, lines left: 0
 # blank before the text), numeric with and without decimals (a number
 # wider than its field keeps its leftmost columns), a lone @ is one
 # column, ^### of an undefined value is blank; @* gives a line per line; a
-# tab becomes a blank in the variable too; a ~ line that comes out empty is
+# tab in the part shown becomes a blank in the variable too (those after it
+# stay); a ~ line that comes out empty is
 # dropped and not counted ($- after six lines without a heading); the
 # ellipsis goes where the text broke, after its blank is taken back; $:
 # says where ^ fields may break
@@ -90,7 +91,7 @@ $long
 $dash
 .
 $a = "abcdef"; $b = "ab"; $pi = 3.14159; $big = 12345; $neg = -3.14; $seven = 7;
-$m = "a\nb"; $t = "a\tb"; $empty = ""; $long = "the quick brown fox jumps"; $dash = "well-known fact";
+$m = "a\nb"; $t = "a\tb\t\t\t\t\t\tc"; $empty = ""; $long = "the quick brown fox jumps"; $dash = "well-known fact";
 write;
 print "[$t] [$long] [$dash] $-\n";
 $: = " ";
@@ -106,7 +107,7 @@ b
 [a b    ]
 [the quick...  ]
 [well- ]
-[a b] [brown fox jumps] [known fact] 99999994
+[a b    		c] [brown fox jumps] [known fact] 99999994
 [abcd] [   ab] [  ab ] [  3.14] [a] [123] [ -3.1] [  7.] [    ]
 a
 b
