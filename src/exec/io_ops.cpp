@@ -97,6 +97,13 @@ Symbol* default_output() {
   return g_magic.default_output;
 }
 
+Count exit_truth_string(EvalFrame& f, bool truth) {
+  if (!f.target || scalar_is_shared(f.target)) f.target = node_result(f.node);
+  scalar_set_string(f.target, truth ? "1" : "");
+  set_magic(f.target);
+  return exit_normal(f);
+}
+
 namespace {
 
 IoHandle* record_of(Symbol* s) { return s ? s->io_slot : nullptr; }
@@ -106,13 +113,6 @@ IoStream* input_of(Symbol* s) {
   return io ? io->in_stream : nullptr;
 }
 
-// A string result ("1" or "") in the target, with its set magic.
-Count exit_truth_string(EvalFrame& f, bool truth) {
-  if (!f.target || scalar_is_shared(f.target)) f.target = node_result(f.node);
-  scalar_set_string(f.target, truth ? "1" : "");
-  set_magic(f.target);
-  return exit_normal(f);
-}
 
 // Bytes from a buffered stream, as a buffered read returns them: up to n,
 // fewer at end of file; -1 only when an error came before any byte.

@@ -156,3 +156,17 @@ Central    Gadgets            51   2550.00
 Total      20 sales        11151  26123.32
 --- oracle
 awk -F, 'function head() { if (page) printf "\f"; page++; printf "%12s%-27s Page %3d\n", "", "Sales by region", page; print "Region     Product         Units   Revenue"; print "---------- --------------- ----- ---------"; left = 12 - 3 } NR > 1 { if (left < 1) head(); printf "%-10s %-15s %5d %9.2f\n", $1, $2, $3, $4; left--; u += $3; r += $4; n++ } END { if (left < 2) head(); print "---------- --------------- ----- ---------"; printf "Total      %-15s %5d %9.2f\n", n " sales", u, r }' sales.csv
+=== dial_needs_a_line
+# dial.skua drives a modem (tests/device/device_link.py plays one); without
+# SKUAVEXA no line is found
+--- copy dial.skua
+examples/dial.skua
+--- env-unset
+SKUAVEXA
+--- args
+dial.skua 5551234 s.log
+--- stderr
+No modem line: set SKUAVEXA to its device
+--- status
+255
+--- absent-after s.log
