@@ -533,7 +533,10 @@ struct MagicState {
   // Set by a list assignment while it runs: id stores then only record.
   int delay = 0;
   bool localizing = false;              // set while `local` assigns
-  Symbol* default_output = nullptr;     // select: $| $% $= $- $^ $~
+  Symbol* default_output = nullptr;     // select; print and write without a handle
+  // The handle $| $% $= $- $^ $~ act on: the one select chose last, or
+  // the one write wrote to last; null means the default output handle.
+  Symbol* current_output = nullptr;
   Symbol* last_read = nullptr;          // $.
   // The argument vector start-up retained, and the start-up environment
   // strings, for the area that $0 rewrites.
