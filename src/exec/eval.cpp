@@ -851,6 +851,7 @@ Count compute(EvalFrame& f) {
     case Op::CHOP:
       return do_chop(f);
     case Op::SPRINTF:
+      return do_sprintf(f);
     case Op::PACK:
     case Op::UNPACK:
     case Op::VEC:
@@ -959,6 +960,8 @@ Count compute(EvalFrame& f) {
     case Op::FTTEXT:
     case Op::FTBINARY:
       return do_file_test(f);
+    case Op::WRITE:
+      return do_write(f);
     case Op::VEXA_INIT:
       return do_vexa_init(f);
     case Op::VEXA_SEND:
@@ -969,9 +972,6 @@ Count compute(EvalFrame& f) {
       return do_vexa_log(f);
     case Op::VEXA_GETCD:
       return do_vexa_getcd(f);
-    // formats come later
-    case Op::WRITE:
-      unsupported(f);
 
     // functions the platform the system was made for does not offer
     case Op::ALARM:
