@@ -269,6 +269,22 @@ void scalar_set_number(ScalarValue* s, double d) {
   s->number_valid = 1;
 }
 
+namespace {
+
+// A record whose bytes went to another scalar takes that scalar's old
+// buffer, holding no text: the record is about to be recycled, and one
+// that keeps a buffer needs no new allocation when it is used again.
+void hand_back_buffer(ScalarValue* s, char* buffer, StrLen capacity) {
+  s->buffer = buffer;
+  s->capacity = buffer ? capacity : 0;
+  if (buffer) buffer[0] = '\0';
+  s->length = 0;
+  s->offset = 0;
+  s->string_flags = 0;
+}
+
+}  // namespace
+
 void scalar_copy(ScalarValue* d, const ScalarValue* s) {
   if (s == d || d == &undefined_scalar) return;
   if (!s) {
@@ -280,8 +296,7 @@ void scalar_copy(ScalarValue* d, const ScalarValue* s) {
   if (s->string_flags & kValid) {
     if ((s->string_flags & kTemporary) && !scalar_is_shared(s)) {
       // A temporary gives its buffer away instead of being copied, and
-      // takes the old one in exchange: it dies soon, and a recycled record
-      // that keeps a buffer needs no new allocation when it is used again.
+      // takes the old one in exchange: it dies soon.
       auto* from = const_cast<ScalarValue*>(s);
       undo_offset(d);
       char* old = d->buffer;
@@ -292,12 +307,7 @@ void scalar_copy(ScalarValue* d, const ScalarValue* s) {
       d->offset = from->offset;
       d->state = from->state;
       d->string_flags = static_cast<std::uint8_t>(from->string_flags & ~kTemporary);
-      from->buffer = old;
-      from->capacity = old ? old_capacity : 0;
-      if (old) old[0] = '\0';
-      from->length = 0;
-      from->offset = 0;
-      from->string_flags = 0;
+      hand_back_buffer(from, old, old_capacity);
       from->state = static_cast<std::uint8_t>(ScalarState::Normal);
     } else {
       if (d->buffer) undo_offset(d);
@@ -434,15 +444,10 @@ void scalar_replace(ScalarValue* d, ScalarValue* s) {
   d->glob = s->glob;
   if (s->glob) d->symbol = s->symbol;
   // The source record goes back to the free list holding the old buffer,
-  // so the next work scalar (a substitution's or a transliteration's per
-  // line) needs no new allocation.
-  s->buffer = old;
-  s->capacity = old ? old_capacity : 0;
-  if (old) old[0] = '\0';
-  s->length = 0;
-  s->string_flags = 0;
+  // for the next work scalar (a substitution's or a transliteration's per
+  // line).
+  hand_back_buffer(s, old, old_capacity);
   s->number_valid = 0;
-  s->offset = 0;
   s->carrier = nullptr;
   s->glob = false;
   s->references = 0;
