@@ -7,7 +7,9 @@ An example begins with an HTML comment line
 
 and takes every fenced block after it up to the next example or heading:
 
-    ```skua file=NAME     a file written into the scratch directory
+    ```skua file=NAME     a file written into the scratch directory; with
+                          from=PATH after it, the block must be the file PATH
+                          of the source tree, as it is
     ```text stdin         the bytes on standard input
     ```console            "$ [VAR=value ...] skua ARGS [< FILE]": the run, then
                           the lines it prints on standard output; each later
@@ -33,6 +35,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(os.path.dirname(HERE), 'run_cases.py')
+SOURCE_ROOT = os.path.dirname(os.path.dirname(HERE))
 EXAMPLE = re.compile(r'^<!--\s*example\s+([A-Za-z0-9_.-]+)((?:\s+[a-z]+=\S+)*)\s*-->\s*$')
 FENCE = re.compile(r'^(```+)\s*(.*)$')
 ASSIGNMENT = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*=')
@@ -138,6 +141,16 @@ def parse_guide(text):
                 raise GuideError(f'line {line}: example {current["name"]} has a second console block')
             current['run'] = parse_console(content, line)
         elif words and words[0].startswith('file='):
+            if len(words) > 1 and words[1].startswith('from='):
+                # the block shows a file of the source tree, which must match it
+                source = os.path.join(SOURCE_ROOT, words[1][5:])
+                try:
+                    with open(source, encoding='utf-8') as f:
+                        same = f.read() == ''.join(text + '\n' for text in content)
+                except OSError as err:
+                    raise GuideError(f'line {line}: {words[1][5:]}: {err.strerror}')
+                if not same:
+                    raise GuideError(f'line {line}: the block differs from {words[1][5:]}')
             current['files'].append((words[0][5:], content))
         elif words and words[0] == 'stdin':
             current['stdin'] = content
