@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """A word count split across GNU parallel --pipe workers: the mapper
 examples/wc-map.skua runs on blocks of a generated text in several
-processes, examples/wc-reduce.skua adds the partial counts up, and the
-result must equal the one of a single mapper and of a count made here in
-Python. Exits 77 (CTest: skipped) when parallel is not installed.
+processes, sort(1) brings each word's lines together, the streaming reducer
+examples/wc-reduce.skua adds them up, and the result must equal the one of
+a single process and a count made here in Python. Exits 77 (CTest: skipped) when parallel is not installed.
 
     python3 tests/programs/parallel_wordcount.py --skua build/release/skua
 """
@@ -64,12 +64,14 @@ def main():
             return done.stdout
 
         q = lambda path: "'" + path.replace("'", "'\\''") + "'"
-        single = run(f'{q(skua)} {q(mapper)} < text.txt | {q(skua)} {q(reducer)}')
+        env['LC_ALL'] = 'C'  # sort(1) in byte order, the order of the expected counts
+        single = run(f'{q(skua)} {q(mapper)} < text.txt | sort | {q(skua)} {q(reducer)}')
         split = run(f'parallel --will-cite --pipe --block 64k -j 4 {q(skua)} {q(mapper)} < text.txt'
-                    f' | {q(skua)} {q(reducer)}')
-        # the reducer also merges partial counts: reduce each worker's block, then the results
-        twice = run(f'parallel --will-cite --pipe --block 64k -j 4 "{q(skua)} {q(mapper)} | {q(skua)} {q(reducer)}"'
-                    f' < text.txt | {q(skua)} {q(reducer)}')
+                    f' | sort | {q(skua)} {q(reducer)}')
+        # the reducer also adds up partial totals: map, sort and reduce each
+        # worker's block, then sort and reduce the partial results
+        twice = run(f'parallel --will-cite --pipe --block 64k -j 4 "{q(skua)} {q(mapper)} | sort | {q(skua)} {q(reducer)}"'
+                    f' < text.txt | sort | {q(skua)} {q(reducer)}')
     failed = 0
     for name, got in (('single process', single), ('parallel --pipe mappers', split),
                       ('parallel --pipe mappers and reducers', twice)):
