@@ -477,6 +477,7 @@ void set_goto_target(std::string_view label) {
 // leaving every buffered stream unflushed.
 [[noreturn]] void abort_program() {
   plat_write(2, kAbortText, sizeof kAbortText - 1);
+  plat_terminals_restore();
   std::_Exit(3);
 }
 
@@ -954,13 +955,18 @@ Count compute(EvalFrame& f) {
     case Op::FTTEXT:
     case Op::FTBINARY:
       return do_file_test(f);
-    // formats and the device link come later
-    case Op::WRITE:
     case Op::VEXA_INIT:
+      return do_vexa_init(f);
     case Op::VEXA_SEND:
+      return do_vexa_send(f);
     case Op::VEXA_RECV:
+      return do_vexa_recv(f);
     case Op::VEXA_LOG:
+      return do_vexa_log(f);
     case Op::VEXA_GETCD:
+      return do_vexa_getcd(f);
+    // formats come later
+    case Op::WRITE:
       unsupported(f);
 
     // functions the platform the system was made for does not offer

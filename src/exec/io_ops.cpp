@@ -92,6 +92,18 @@ Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word) {
   return symbol_named_by(frame_value(f, 1));
 }
 
+Symbol* default_output() {
+  if (!g_magic.default_output) g_magic.default_output = main_symbol("STDOUT");
+  return g_magic.default_output;
+}
+
+Count exit_truth_string(EvalFrame& f, bool truth) {
+  if (!f.target || scalar_is_shared(f.target)) f.target = node_result(f.node);
+  scalar_set_string(f.target, truth ? "1" : "");
+  set_magic(f.target);
+  return exit_normal(f);
+}
+
 namespace {
 
 IoHandle* record_of(Symbol* s) { return s ? s->io_slot : nullptr; }
@@ -101,18 +113,6 @@ IoStream* input_of(Symbol* s) {
   return io ? io->in_stream : nullptr;
 }
 
-Symbol* default_output() {
-  if (!g_magic.default_output) g_magic.default_output = main_symbol("STDOUT");
-  return g_magic.default_output;
-}
-
-// A string result ("1" or "") in the target, with its set magic.
-Count exit_truth_string(EvalFrame& f, bool truth) {
-  if (!f.target || scalar_is_shared(f.target)) f.target = node_result(f.node);
-  scalar_set_string(f.target, truth ? "1" : "");
-  set_magic(f.target);
-  return exit_normal(f);
-}
 
 // Bytes from a buffered stream, as a buffered read returns them: up to n,
 // fewer at end of file; -1 only when an error came before any byte.

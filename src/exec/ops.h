@@ -239,6 +239,10 @@ Count do_glob_input(EvalFrame& f, const ExprArg& a);
 // a WORD slot that holds no symbol (`eof()`, `close()`, `print` without a
 // handle).
 Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word);
+// The selected output handle (STDOUT until select chooses another).
+Symbol* default_output();
+// A string result ("1" or "") in the target, with its set magic.
+Count exit_truth_string(EvalFrame& f, bool truth);
 Count do_select(EvalFrame& f);    // the old default output's full name; a slot selects anew
 Count do_print(EvalFrame& f);     // PRINT and PRINTF: 1 or 0
 // print (with $, and $\) or printf of the values at stack indices
@@ -289,6 +293,18 @@ Count do_rmdir(EvalFrame& f);     // no slot: $_
 Count do_run_program(EvalFrame& f);
 // The output of a command (back-quotes, qx); $? is its status.
 Count do_command_output(EvalFrame& f, ScalarValue* command);
+
+// ---------------------------------------------------------------------------
+// --- the device link (device_ops.cpp)
+//
+// vexa_init, vexa_log and vexa_getcd answer "1" or ""; vexa_send returns its
+// target unchanged; vexa_recv answers the received text (its one operand is
+// the terminator, default "\n"), undef when the link was never set up.
+Count do_vexa_init(EvalFrame& f);
+Count do_vexa_send(EvalFrame& f);
+Count do_vexa_recv(EvalFrame& f);
+Count do_vexa_log(EvalFrame& f);
+Count do_vexa_getcd(EvalFrame& f);
 
 // ---------------------------------------------------------------------------
 // --- functions the system does not offer (unavailable_ops.cpp)

@@ -310,3 +310,17 @@ set-option.skua app.conf
 usage: skua set-option.skua name=value... file...
 --- status
 255
+=== dial_needs_a_line
+# dial.skua drives a modem (tests/device/device_link.py plays one); without
+# SKUAVEXA no line is found
+--- copy dial.skua
+examples/dial.skua
+--- env-unset
+SKUAVEXA
+--- args
+dial.skua 5551234 s.log
+--- stderr
+No modem line: set SKUAVEXA to its device
+--- status
+255
+--- absent-after s.log

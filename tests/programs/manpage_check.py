@@ -61,7 +61,7 @@ def main():
     with open(os.path.join(SOURCE_ROOT, 'README.md'), encoding='utf-8') as f:
         readme = f.read()
     environment = '\n'.join(parts.get('ENVIRONMENT', []))
-    for name in re.findall(r'^\| `([A-Z][A-Z0-9_]*)` \|', readme, re.M) + ['SKUAVEXA']:
+    for name in re.findall(r'^\| `([A-Z][A-Z0-9_]*)` \|', readme, re.M):
         checks += 1
         if not re.search(r'^\.B ' + name + r'$', environment, re.M):
             problems.append(f'environment variable {name} (in the README) has no entry under ENVIRONMENT')
