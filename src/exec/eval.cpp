@@ -955,6 +955,8 @@ Count compute(EvalFrame& f) {
     case Op::FTTEXT:
     case Op::FTBINARY:
       return do_file_test(f);
+    case Op::WRITE:
+      return do_write(f);
     case Op::VEXA_INIT:
       return do_vexa_init(f);
     case Op::VEXA_SEND:
@@ -965,9 +967,6 @@ Count compute(EvalFrame& f) {
       return do_vexa_log(f);
     case Op::VEXA_GETCD:
       return do_vexa_getcd(f);
-    // formats come later
-    case Op::WRITE:
-      unsupported(f);
 
     // functions the platform the system was made for does not offer
     case Op::ALARM:

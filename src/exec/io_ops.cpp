@@ -281,6 +281,7 @@ Count do_select(EvalFrame& f) {
     if (Symbol* chosen = select_handle(f, nullptr, nullptr)) {
       symbol_io(chosen);
       g_magic.default_output = chosen;
+      g_magic.current_output = chosen;
     }
   }
   set_magic(f.target);

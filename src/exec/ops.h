@@ -244,6 +244,10 @@ Symbol* default_output();
 // A string result ("1" or "") in the target, with its set magic.
 Count exit_truth_string(EvalFrame& f, bool truth);
 Count do_select(EvalFrame& f);    // the old default output's full name; a slot selects anew
+// write (format_ops.cpp): fills the handle's format and prints it with the
+// page handling; "1", or "" when the handle has no record, no format or
+// no output stream.
+Count do_write(EvalFrame& f);
 Count do_print(EvalFrame& f);     // PRINT and PRINTF: 1 or 0
 // print (with $, and $\) or printf of the values at stack indices
 // first..last on the stream; true when every write succeeded. `node` is the

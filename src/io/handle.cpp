@@ -663,6 +663,7 @@ void io_handles_init() {
     }
   }
   g_magic.default_output = symbol_lookup("STDOUT", 0);
+  g_magic.current_output = nullptr;
   if (!g_handles.flush_at_exit) {
     g_handles.flush_at_exit = true;
     std::atexit(flush_at_exit);
