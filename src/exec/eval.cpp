@@ -847,6 +847,7 @@ Count compute(EvalFrame& f) {
     case Op::CHOP:
       return do_chop(f);
     case Op::SPRINTF:
+      return do_sprintf(f);
     case Op::PACK:
     case Op::UNPACK:
     case Op::VEC:

@@ -295,10 +295,13 @@ bool print_list(ExprNode* node, IoStream* f, Count first, Count last) {
     return false;
   }
   if (node && node_op(node) == Op::PRINTF) {
-    if (!g_handles.format_values) fatal_error("Unsupported operator PRINTF");
     ScalarValue* target = node_result(node);
-    g_handles.format_values(target, first, last);
-    return io_print_value(target, f);
+    sprintf_stack(target, first, last);
+    // the text as formatted: $# is for printed numbers, and would turn
+    // "5\n" into "5.00" without its line end
+    std::string_view text = scalar_view(target);
+    if (!text.empty() && !io_write(f, text.data(), text.size())) return false;
+    return !f->error;
   }
   for (std::int32_t i = first; i <= last; ++i) {
     if (i > first && g_magic.field_separator_length &&
@@ -312,7 +315,6 @@ bool print_list(ExprNode* node, IoStream* f, Count first, Count last) {
 }
 
 Count do_print(EvalFrame& f) {
-  if (f.op == Op::PRINTF && !g_handles.format_values) fatal_error("Unsupported operator %s", op_name(f.op));
   Symbol* s = select_handle(f, default_output(), default_output());
   IoHandle* io = record_of(s);
   if (!io) {

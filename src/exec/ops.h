@@ -253,6 +253,11 @@ Count do_print(EvalFrame& f);     // PRINT and PRINTF: 1 or 0
 // first..last on the stream; true when every write succeeded. `node` is the
 // PRINT or PRINTF node (null prints).
 bool print_list(ExprNode* node, IoStream* f, Count first, Count last);
+// sprintf (sprintf.cpp), and printf's formatting: the values at stack
+// indices first..last, the format first, formatted into target (missing
+// arguments read as ""); the target's set magic runs.
+Count do_sprintf(EvalFrame& f);
+void sprintf_stack(ScalarValue* target, Count first, Count last);
 Count do_open(EvalFrame& f);      // 1 (and $. of the handle reset) or undef
 Count do_close(EvalFrame& f);     // "1" or ""; no slot: the default output
 Count do_eof(EvalFrame& f);       // no slot: the last handle read; eof(): the end of <>

@@ -210,10 +210,10 @@ void format_float(std::string& out, double d, char conv, std::string_view flags,
     if (asked <= kSignificant) {
       // within the digits the formatter produces: exactly the C library's
       // rounding, with the exponent widened
-      char spec[16];
-      std::snprintf(spec, sizeof spec, "%%%s.%d%c", alternate ? "#" : "", static_cast<int>(precision), conv);
+      char directive[16];
+      std::snprintf(directive, sizeof directive, "%%%s.%d%c", alternate ? "#" : "", static_cast<int>(precision), conv);
       char text[400];  // at most 16 digits, or a %f fraction of under 350
-      int n = std::snprintf(text, sizeof text, spec, magnitude);
+      int n = std::snprintf(text, sizeof text, directive, magnitude);
       body.append(text, n > 0 ? static_cast<std::size_t>(std::min<int>(n, sizeof text - 1)) : 0);
       widen_exponent(body, digits_at);
     } else {
@@ -251,6 +251,40 @@ void format_float(std::string& out, double d, char conv, std::string_view flags,
   } else {
     out.append(pad, ' ');
     out += body;
+  }
+}
+
+void format_number_as(std::string& out, std::string_view format, double d) {
+  const auto bounded = static_cast<std::int64_t>(g_width.allocation_limit - 1);
+  const auto read_number = [&](std::size_t& i) {
+    std::int64_t n = 0;
+    for (; i < format.size() && is_digit(format[i]); ++i) n = std::min(n * 10 + (format[i] - '0'), bounded);
+    return static_cast<std::int32_t>(n);
+  };
+  std::size_t i = 0;
+  while (i < format.size()) {
+    std::size_t percent = format.find('%', i);
+    if (percent == std::string_view::npos) percent = format.size();
+    out.append(format, i, percent - i);
+    if (percent == format.size()) break;
+    if (percent + 1 < format.size() && format[percent + 1] == '%') {
+      out += '%';
+      i = percent + 2;
+      continue;
+    }
+    std::size_t j = percent + 1;
+    while (j < format.size() && std::string_view("-+ #0").find(format[j]) != std::string_view::npos) ++j;
+    const std::string_view flags = format.substr(percent + 1, j - percent - 1);
+    const std::int32_t width = read_number(j);
+    std::int32_t precision = -1;
+    if (j < format.size() && format[j] == '.') precision = read_number(++j);
+    if (j < format.size() && std::string_view("eEfgG").find(format[j]) != std::string_view::npos) {
+      format_float(out, d, format[j], flags, width, precision);
+      i = j + 1;
+    } else {
+      out += '%';
+      i = percent + 1;
+    }
   }
 }
 

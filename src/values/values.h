@@ -265,6 +265,11 @@ std::size_t format_number(char* out, std::size_t room, double d);
 // and precision may be large (the caller bounds them).
 void format_float(std::string& out, double d, char conv, std::string_view flags,
                   std::int32_t width, std::int32_t precision);
+// Formats d by a number format ($#): literal text, "%%" for "%", and
+// conversions %[-+ #0]*digits(.digits)?[eEfgG] through format_float, each
+// taking d; any other "%" is copied. Widths and precisions stop at the
+// buffer limit. Appends to out.
+void format_number_as(std::string& out, std::string_view format, double d);
 double parse_number(const char* text, std::size_t length, std::size_t* used);
 bool scalar_looks_numeric(ScalarValue* s);
 // What the "Possible use of == on string value" warning looks for: a value

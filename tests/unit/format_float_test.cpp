@@ -22,12 +22,12 @@ std::string formatted(double d, char conv, std::string_view flags, int width, in
 }
 
 std::string c_text(double d, char conv, std::string_view flags, int width, int precision) {
-  std::string spec = "%" + std::string(flags);
-  if (width > 0) spec += std::to_string(width);
-  if (precision >= 0) spec += "." + std::to_string(precision);
-  spec += conv;
+  std::string directive = "%" + std::string(flags);
+  if (width > 0) directive += std::to_string(width);
+  if (precision >= 0) directive += "." + std::to_string(precision);
+  directive += conv;
   char text[512];
-  std::snprintf(text, sizeof text, spec.c_str(), d);
+  std::snprintf(text, sizeof text, directive.c_str(), d);
   return text;
 }
 
@@ -137,6 +137,31 @@ TEST(FormatFloat, HugeWidthsAndPrecisionsAreBuiltInFull) {
   EXPECT_EQ(out.size(), 2u + 70000u + 5u);
   EXPECT_EQ(out.substr(0, 4), "1.50");
   EXPECT_EQ(out.substr(out.size() - 5), "e+000");
+}
+
+TEST(FormatFloat, NumberFormatsFormatEachConversionByTheseRules) {
+  struct Case {
+    std::string_view format;
+    double d;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"%.2f", 3, "3.00"},
+      {"<%.3e>", 12345, "<1.234e+004>"},
+      {"%.20f", 0.1, "0.10000000000000000000"},
+      {"[%-+10g] %% %", 1e100, "[+1e+100   ] % %"},
+      {"%5.1f%s", 2.25, "  2.2%s"},
+      {"%099999999999f", 1, std::string_view()},  // width stops at the limit
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    format_number_as(out, c.format, c.d);
+    if (c.text.data()) {
+      EXPECT_EQ(out, c.text) << c.format;
+    } else {
+      EXPECT_EQ(out.size(), 65535u) << c.format;
+    }
+  }
 }
 
 // The print conversion is the %.20g of these rules.
