@@ -846,10 +846,13 @@ Count compute(EvalFrame& f) {
     case Op::CHOP:
       return do_chop(f);
     case Op::SPRINTF:
-    case Op::PACK:
-    case Op::UNPACK:
-    case Op::VEC:
       unsupported(f);
+    case Op::PACK:
+      return do_pack(f);
+    case Op::UNPACK:
+      return do_unpack(f);
+    case Op::VEC:
+      return do_vec(f);
 
     // subroutine calls
     case Op::SUBR:

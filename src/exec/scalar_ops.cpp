@@ -261,10 +261,12 @@ std::string number_text(double d) {
   return std::string(text, n < sizeof text ? n : sizeof text - 1);
 }
 
-// Only the assignable form of substr has an LvalueString as its result: the
-// constructor that enlarges the result marks the node as an assignment
-// target (the common flag) and makes slot 1 an lvalue slot.
-bool is_lvalue_form(ExprNode* node) {
+}  // namespace
+
+// Only the assignable form of substr and vec has an LvalueString as its
+// result: the constructor that enlarges the result marks the node as an
+// assignment target (the common flag) and makes slot 1 an lvalue slot.
+bool lvalue_string_form(ExprNode* node) {
   if (!(node->header.flags & node_flag::kCommon) || node_count(node) < 1) return false;
   switch (arg_kind(node_arg(node, 1))) {
     case ArgKind::LVAL:
@@ -276,8 +278,6 @@ bool is_lvalue_form(ExprNode* node) {
       return false;
   }
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Arithmetic.
@@ -453,7 +453,7 @@ Count do_length(EvalFrame& f) { return exit_number(f, scalar_length(operand_or_d
 
 Count do_substr(EvalFrame& f) {
   std::int64_t array_base = g_magic.array_base;
-  bool lvalue = is_lvalue_form(f.node);
+  bool lvalue = lvalue_string_form(f.node);
   // The numbers are read before the source's bytes are looked at: reading a
   // number may move the bytes of the scalar it reads. Positions are worked
   // out in 64 bits: $[ may move them outside the mode's range.

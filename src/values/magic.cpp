@@ -480,7 +480,6 @@ void magic_init() {
   // the calls up the layers stay as start-up installed them
   MagicState fresh;
   fresh.save_last_read = g_magic.save_last_read;
-  fresh.vec_store = g_magic.vec_store;
   fresh.set_breakpoint = g_magic.set_breakpoint;
   fresh.last_match.refresh = g_magic.last_match.refresh;
   mem_free(g_magic.field_separator);
@@ -586,7 +585,7 @@ void magic_store(ScalarValue* record, ScalarValue* assigned) {
       store_substring(record, assigned);
       break;
     case 'v':
-      if (g_magic.vec_store) g_magic.vec_store(record, reinterpret_cast<LvalueString*>(assigned));
+      vec_store(record, reinterpret_cast<LvalueString*>(assigned));
       break;
     default:  // "X" (a copied glob's name) and anything else
       break;

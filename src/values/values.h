@@ -223,6 +223,9 @@ void scalar_cat_bytes(ScalarValue* s, const char* bytes, std::uint32_t n);
 void scalar_cat_string(ScalarValue* s, const char* text);
 void scalar_cat_scalar(ScalarValue* destination, ScalarValue* source);
 void scalar_chop_front(ScalarValue* s, char* new_start);
+// Extends the string with zero bytes to n bytes (a longer one is left as
+// it is); the number is dropped when it grows.
+void scalar_zero_extend(ScalarValue* s, std::uint64_t n);
 void str_insert(ScalarValue* s, std::uint32_t offset, std::uint32_t length, const char* bytes, std::uint32_t n);
 void scalar_replace(ScalarValue* destination, ScalarValue* source);
 const char* scalar_string(ScalarValue* s);
@@ -476,6 +479,25 @@ struct LvalueString {
   StrLen length = 0;
 };
 
+// vec's bit fields. A field of `size` bits starts at bit `bit_offset`
+// (bit 0 is the low bit of the first byte). Widths below 8 take the bits
+// of one byte (a field crossing into the next byte keeps only the first
+// byte's part); 8, 16 and 32 bits are whole bytes, big-endian; every other
+// width reads as 0 and stores nothing.
+//
+// The bytes a field needs, (bit_offset + size + 7) / 8, worked out in 64
+// bits so that it never wraps.
+std::int64_t vec_bytes_needed(std::int64_t bit_offset, std::int64_t size);
+// The field's value; 0 when the string is shorter than the bytes the field
+// needs, or when the offset is negative or the width below 1.
+std::uint32_t vec_read(std::string_view bytes, std::int64_t bit_offset, std::int64_t size);
+// The "v" store: the target was assigned a number; its low bits go into the
+// linked source at the target's place (the bit offset for widths below 8,
+// else the byte offset; the width in the length field). The source is
+// extended with zero bytes first when it has shrunk since the fetch. The
+// link is dropped.
+void vec_store(ScalarValue* source, LvalueString* target);
+
 // The last successful match, kept for $&, $1..., $+, $` and $'. Offsets count
 // from the start of the subject the match ran on; `text` is the kept copy of
 // that subject from offset `kept_from` on (null when the match kept none).
@@ -537,9 +559,6 @@ struct MagicState {
   // The statement layer: a debugger line element was assigned; `element`
   // carries the statement link, `on` is the assigned truth.
   void (*set_breakpoint)(ScalarValue* element, bool on) = nullptr;
-  // The vec operator, not part of the interpreter yet: stores a vec
-  // target's bits into its source. Unset, the store changes nothing.
-  void (*vec_store)(ScalarValue* source, LvalueString* target) = nullptr;
 };
 extern MagicState g_magic;
 
