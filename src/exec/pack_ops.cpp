@@ -378,6 +378,13 @@ Count push_value(Count top, ScalarValue* v) { return stack_push(top, scalar_make
 
 }  // namespace
 
+void pack_forget_strings() {
+  PackedStrings& table = packed_strings();
+  table.texts.clear();
+  table.texts.shrink_to_fit();
+  table.tokens.clear();
+}
+
 // ---------------------------------------------------------------------------
 // pack
 
