@@ -495,7 +495,8 @@ std::uint32_t vec_read(std::string_view bytes, std::int64_t bit_offset, std::int
 // linked source at the target's place (the bit offset for widths below 8,
 // else the byte offset; the width in the length field). The source is
 // extended with zero bytes first when it has shrunk since the fetch. The
-// link is dropped.
+// link is dropped, and the source's own set magic runs afterwards (an %ENV
+// element reaches the environment).
 void vec_store(ScalarValue* source, LvalueString* target);
 
 // The last successful match, kept for $&, $1..., $+, $` and $'. Offsets count

@@ -57,10 +57,13 @@ void vec_store(ScalarValue* source, LvalueString* target) {
     int shift = static_cast<int>(place % 8);
     unsigned mask = (((1u << size) - 1) << shift) & 0xFFu;
     out[0] = static_cast<unsigned char>((out[0] & ~mask) | ((v << shift) & mask));
-    return;
+  } else {
+    for (std::int64_t i = count - 1; i >= 0; --i) {
+      out[i] = static_cast<unsigned char>(v & 0xFFu);
+      v >>= 8;
+    }
   }
-  for (std::int64_t i = count - 1; i >= 0; --i) {
-    out[i] = static_cast<unsigned char>(v & 0xFFu);
-    v >>= 8;
-  }
+  // the source's own set magic, as after any change of its bytes: an %ENV
+  // element reaches the environment, a substr result its string
+  if (source->magic) magic_store(source->magic, source);
 }

@@ -243,3 +243,17 @@ s.qz
 f00f [] [abcdef] 7 8 5
 --- oracle
 python3 -c 'import sys;w=sys.stdout.buffer.write;a=lambda x,y:bytes(p&q for p,q in zip(x,y));o=lambda x,y,f:bytes(f(p,q) for p,q in zip(x,y))+(x[len(y):] if len(x)>len(y) else y[len(x):]);m=b"\x0f\xf0";l=b"abcdef";w(b"|".join([o(b"ab",b"a",lambda p,q:p^q),a(b"ab",b"a"),o(b"AB",b"  ",lambda p,q:p|q),a(l,m),o(l,m,lambda p,q:p|q),o(l,m,lambda p,q:p^q),o(m,l,lambda p,q:p^q)])+b"\n");print("f00f [] [abcdef] 7 8 5")'
+=== vec_stores_reach_elements_with_magic
+# the store runs the source's own set magic: an %ENV element reaches the
+# environment of the commands run after it, and vec of an assignable substr
+# writes into the string the substr took its part from
+--- file s.qz
+$ENV{XV} = "ab"; vec($ENV{XV}, 0, 8) = 65;
+print `env`;
+$s = "abcd"; vec(substr($s, 1, 2), 1, 8) = 90;
+@a = ("x"); vec($a[3], 1, 8) = 66; $h{k} = "AB"; vec($h{k}, 0, 8) = 67;
+print "$s ", length($a[3]), unpack("H*", $a[3]), " $h{k}\n";
+--- args
+s.qz
+--- stdout regex
+(.*\n)*XV=Ab\n(.*\n)*abZd 20042 CB
