@@ -596,17 +596,16 @@ Count do_vec(EvalFrame& f) {
   // the numbers first: reading one may move the bytes of the scalar read
   std::int64_t offset = double_to_count(scalar_number(frame_value(f, 2)));
   std::int64_t size = double_to_count(scalar_number(frame_value(f, 3)));
-  ScalarValue* source = frame_value(f, 1);
   // The bit offset keeps the mode's count width, as the system computed it;
   // the bytes it needs are counted without wrapping.
   std::int64_t bit_offset = count_of(offset * size);
-  if (!lvalue) return exit_number(f, vec_read(scalar_view(source), bit_offset, size));
+  if (!lvalue) return exit_number(f, vec_read(scalar_view(frame_value(f, 1)), bit_offset, size));
   // The assignable form writes the node's own result (an LvalueString); a
-  // link left from an earlier evaluation is dropped first.
+  // link left from an earlier evaluation is given up first.
   ScalarValue* target = node_result(f.node);
-  target->magic = nullptr;
-  target->magic_owned = false;
+  lvalue_unlink(target);
   f.target = target;
+  ScalarValue* source = frame_value(f, 1);
   if (bit_offset >= 0 && size >= 1 && !scalar_is_shared(source)) {
     scalar_zero_extend(source, static_cast<std::uint64_t>(vec_bytes_needed(bit_offset, size)));
     auto* place = reinterpret_cast<LvalueString*>(target);
@@ -614,10 +613,8 @@ Count do_vec(EvalFrame& f) {
     place->length = static_cast<StrLen>(size);
     scalar_set_number(target, vec_read(scalar_view(source), bit_offset, size));
     // Assigning to the target stores the bits into the source (the "v"
-    // store). The link does not own the source.
-    target->magic = source;
-    target->magic_owned = false;
-    source->rare = 'v';
+    // store).
+    lvalue_link(target, source, 'v');
     return exit_normal(f);
   }
   scalar_set_number(target, 0);

@@ -471,13 +471,23 @@ void reset_variables(const char* text, SymbolTable* package);
 // values/magic.cpp (and by start-up, which fills the ids, the start time,
 // the in-place extension and the argument vector).
 
-// The assignable result of substr and vec in lvalue position: its magic link
-// points (without owning) at the source scalar, whose kind byte is "s" or "v".
+// The assignable result of substr and vec in lvalue position: while linked,
+// its magic points at the source scalar and its own kind byte is "s" or
+// "v". The kind stays with the target, not the source, so two targets
+// linked to one string (`(vec($s, 0, 8), vec($s, 1, 8)) = (1, 2)`) each
+// make their own store; and the link holds a reference on the source, so a
+// source its owner frees before the store (a deleted element) is still
+// there to be written, and goes when the link is given up.
 struct LvalueString {
   ScalarValue value;
   StrLen offset = 0;
   StrLen length = 0;
 };
+// Links the target to its source (an earlier link is given up first); the
+// first assignment to the target stores into the source and unlinks it.
+void lvalue_link(ScalarValue* target, ScalarValue* source, int kind);
+// Gives up the target's link, if it has one.
+void lvalue_unlink(ScalarValue* target);
 
 // vec's bit fields. A field of `size` bits starts at bit `bit_offset`
 // (bit 0 is the low bit of the first byte). Widths below 8 take the bits
@@ -494,9 +504,9 @@ std::uint32_t vec_read(std::string_view bytes, std::int64_t bit_offset, std::int
 // The "v" store: the target was assigned a number; its low bits go into the
 // linked source at the target's place (the bit offset for widths below 8,
 // else the byte offset; the width in the length field). The source is
-// extended with zero bytes first when it has shrunk since the fetch. The
-// link is dropped, and the source's own set magic runs afterwards (an %ENV
-// element reaches the environment).
+// extended with zero bytes first when it has shrunk since the fetch; the
+// source's own set magic runs afterwards (an %ENV element reaches the
+// environment). magic_store calls it and unlinks the target.
 void vec_store(ScalarValue* source, LvalueString* target);
 
 // The last successful match, kept for $&, $1..., $+, $` and $'. Offsets count

@@ -39,9 +39,6 @@ std::uint32_t vec_read(std::string_view bytes, std::int64_t bit_offset, std::int
 }
 
 void vec_store(ScalarValue* source, LvalueString* target) {
-  source->rare = 0;
-  target->value.magic = nullptr;
-  target->value.magic_owned = false;
   if (scalar_is_shared(source)) return;
   std::uint32_t v = double_to_u32(scalar_number(&target->value));
   std::int64_t place = target->offset;

@@ -461,12 +461,11 @@ TEST_F(Magic, SubstringTargetStoresIntoItsSource) {
     target.offset = c.offset;
     target.length = c.length;
     scalar_set_string(&target.value, c.assigned);
-    target.value.magic = source;
-    target.value.magic_owned = false;
-    source->rare = 's';
+    lvalue_link(&target.value, source, 's');
     magic_store(target.value.magic, &target.value);
     EXPECT_EQ(c.result, text_of(source)) << c.source << " " << c.assigned;
-    EXPECT_EQ(0, source->rare);
+    EXPECT_EQ(0, target.value.rare);
+    EXPECT_EQ(0u, source->references);
     EXPECT_EQ(nullptr, target.value.magic);
     scalar_free(source);
   }
@@ -503,16 +502,57 @@ TEST_F(Magic, VecTargetStoresBitsIntoItsSource) {
     target.offset = c.place;
     target.length = c.size;
     scalar_set_number(&target.value, c.assigned);
-    target.value.magic = source;
-    target.value.magic_owned = false;
-    source->rare = 'v';
+    lvalue_link(&target.value, source, 'v');
     magic_store(target.value.magic, &target.value);
     EXPECT_EQ(c.result, text_of(source)) << c.place << " " << c.size;
-    EXPECT_EQ(0, source->rare);
+    EXPECT_EQ(0, target.value.rare);
+    EXPECT_EQ(0u, source->references);
     EXPECT_EQ(nullptr, target.value.magic);
     if (c.result != c.source) EXPECT_FALSE(source->number_valid);
     scalar_free(source);
   }
+}
+
+TEST_F(Magic, TwoLinksToOneSourceEachStore) {
+  // the kind is the target's: the first store leaves the second link whole
+  ScalarValue* source = scalar_make("abcd", 0);
+  LvalueString first;
+  LvalueString second;
+  first.offset = 0;
+  first.length = 8;
+  second.offset = 0;
+  second.length = 1;
+  lvalue_link(&first.value, source, 'v');
+  lvalue_link(&second.value, source, 's');
+  EXPECT_EQ(2u, source->references);
+  scalar_set_number(&first.value, 65);
+  magic_store(first.value.magic, &first.value);
+  scalar_set_string(&second.value, "XY");
+  magic_store(second.value.magic, &second.value);
+  EXPECT_EQ("XYbcd", text_of(source));
+  EXPECT_EQ(0u, source->references);
+  scalar_free(source);
+}
+
+TEST_F(Magic, ALinkKeepsAFreedSourceUntilItStores) {
+  // the owner lets the source go (a deleted element) between the fetch and
+  // the store: the store writes into it, and giving up the link frees it
+  ScalarValue* source = scalar_make("abc", 0);
+  LvalueString target;
+  target.offset = 1;
+  target.length = 8;
+  lvalue_link(&target.value, source, 'v');
+  scalar_free(source);
+  EXPECT_NE(static_cast<std::uint8_t>(ScalarState::Free), source->state);
+  scalar_set_number(&target.value, 90);
+  magic_store(target.value.magic, &target.value);
+  EXPECT_EQ(nullptr, target.value.magic);
+  // a link given up without a store frees the same way
+  ScalarValue* other = scalar_make("xyz", 0);
+  lvalue_link(&target.value, other, 's');
+  scalar_free(other);
+  lvalue_unlink(&target.value);
+  EXPECT_EQ(nullptr, target.value.magic);
 }
 
 TEST_F(Magic, VecReadsWithoutWrapping) {

@@ -217,15 +217,19 @@ s.qz
 abcabcXY
 []
 === vec_with_assignment_operators
+# op= reads the field and stores the result back; a list assignment
+# stores into each field (field 5 of width 4 is the high half of byte 2:
+# "c" is 0x63, so it becomes 0xf3)
 --- file s.qz
 $v = "A"; vec($v, 0, 8) |= 2; vec($v, 1, 8) += 66;
 $w = ""; vec($w, 1, 16) += 258; vec($w, 0, 32) ^= 1;
 $n = 7; vec($n, 0, 1) = 0;
-print "$v ", unpack("H*", $w), " $n\n";
+$l = "abc"; (vec($l, 0, 8), $x, vec($l, 5, 4)) = (65, 1, 15);
+print "$v ", unpack("H*", $w), " $n $l$x\n";
 --- args
 s.qz
 --- stdout
-CB 00000103 6
+CB 00000103 6 Abó1
 === bitwise_string_operators
 # with vec in the script, strings without numbers combine byte by byte: AND
 # stops at the shorter operand, OR and XOR keep the rest of the longer one;
