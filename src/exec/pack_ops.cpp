@@ -39,6 +39,11 @@ namespace {
 
 constexpr std::int64_t kCountMax = 0x7fffffff;
 
+// Whether the template letter is one of `letters` (a zero byte is none).
+bool one_of(unsigned char letter, std::string_view letters) {
+  return letter != 0 && letters.find(static_cast<char>(letter)) != std::string_view::npos;
+}
+
 struct TemplateItem {
   unsigned char letter = 0;
   bool star = false;
@@ -362,7 +367,7 @@ std::string_view scalar_template(std::string_view text) {
     auto c = static_cast<unsigned char>(text[i]);
     if (!is_letter(c) || c == 'x') continue;
     std::size_t end = i + 1;
-    if (std::strchr("aAbBhH", c) || text[0] == '%') {
+    if (one_of(c, "aAbBhH") || text[0] == '%') {
       if (end < text.size() && text[end] == '*') {
         ++end;
       } else {
@@ -403,7 +408,7 @@ Count do_pack(EvalFrame& f) {
     TemplateItem t = next_item(text, at);
     std::int64_t n = t.count;
     if (!t.star && !t.digits) n = 1;
-    if (t.star) n = std::strchr("@Xxu", t.letter) ? 0 : (last >= next ? last - next + 1 : 0);
+    if (t.star) n = one_of(t.letter, "@Xxu") ? 0 : (last >= next ? last - next + 1 : 0);
     switch (t.letter) {
       case 'a':
       case 'A':
