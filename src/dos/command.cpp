@@ -355,6 +355,16 @@ int dos_run_list(const std::string& program, const std::vector<std::string>& arg
   return spawn(path, arguments.empty() ? std::vector<std::string>{name} : arguments, {});
 }
 
+int dos_run_command_interpreter() {
+  std::string interpreter = command_interpreter();
+  std::string path = interpreter.find('/') == std::string::npos ? locate(interpreter) : interpreter;
+  if (path.empty()) {
+    plat_set_error(ENOENT);
+    return -1;
+  }
+  return spawn(path, {interpreter}, {});
+}
+
 namespace {
 
 bool exec_shell(const std::string& command) {

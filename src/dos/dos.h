@@ -45,6 +45,9 @@ int dos_run_string(const std::string& command);
 // system with a list: the arguments as they are; the program is `program`
 // when non-empty, else the first argument. -1 when it could not start.
 int dos_run_list(const std::string& program, const std::vector<std::string>& arguments);
+// The command interpreter (COMSPEC, else /bin/sh) on its own, for the user
+// at the terminal; -1 when it could not start.
+int dos_run_command_interpreter();
 // exec: return only when the program could not be started (false).
 bool dos_exec_string(const std::string& command);
 bool dos_exec_list(const std::string& program, const std::vector<std::string>& arguments);

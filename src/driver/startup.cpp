@@ -13,6 +13,7 @@
 #include <new>
 
 #include "chars.h"
+#include "device/device.h"
 #include "driver/driver.h"
 #include "exec/exec.h"
 #include "io/io.h"
@@ -683,5 +684,6 @@ int skua_main(int argc, char** argv, char** envp) {
   } catch (const ProgramExit& done) {
     status = done.status;
   }
+  vexa_finish();
   return status;
 }

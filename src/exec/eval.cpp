@@ -88,10 +88,6 @@ std::string_view slot_constant(const EvalFrame& f, int i) {
 }
 
 
-// Ops that are not part of the interpreter yet: an honest failure, never a
-// fake result.
-[[noreturn]] void unsupported(const EvalFrame& f) { fatal_error("Unsupported operator %s", op_name(f.op)); }
-
 void push(EvalFrame& f, ScalarValue* v) { f.top = stack_push(f.top, v); }
 
 // The increment step: x becomes the current lvalue; a pre- or post-
@@ -477,6 +473,7 @@ void set_goto_target(std::string_view label) {
 // leaving every buffered stream unflushed.
 [[noreturn]] void abort_program() {
   plat_write(2, kAbortText, sizeof kAbortText - 1);
+  plat_terminals_restore();
   std::_Exit(3);
 }
 
@@ -846,7 +843,7 @@ Count compute(EvalFrame& f) {
     case Op::CHOP:
       return do_chop(f);
     case Op::SPRINTF:
-      unsupported(f);
+      return do_sprintf(f);
     case Op::PACK:
       return do_pack(f);
     case Op::UNPACK:
@@ -957,14 +954,18 @@ Count compute(EvalFrame& f) {
     case Op::FTTEXT:
     case Op::FTBINARY:
       return do_file_test(f);
-    // formats and the device link come later
     case Op::WRITE:
+      return do_write(f);
     case Op::VEXA_INIT:
+      return do_vexa_init(f);
     case Op::VEXA_SEND:
+      return do_vexa_send(f);
     case Op::VEXA_RECV:
+      return do_vexa_recv(f);
     case Op::VEXA_LOG:
+      return do_vexa_log(f);
     case Op::VEXA_GETCD:
-      unsupported(f);
+      return do_vexa_getcd(f);
 
     // functions the platform the system was made for does not offer
     case Op::ALARM:

@@ -92,6 +92,18 @@ Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word) {
   return symbol_named_by(frame_value(f, 1));
 }
 
+Symbol* default_output() {
+  if (!g_magic.default_output) g_magic.default_output = main_symbol("STDOUT");
+  return g_magic.default_output;
+}
+
+Count exit_truth_string(EvalFrame& f, bool truth) {
+  if (!f.target || scalar_is_shared(f.target)) f.target = node_result(f.node);
+  scalar_set_string(f.target, truth ? "1" : "");
+  set_magic(f.target);
+  return exit_normal(f);
+}
+
 namespace {
 
 IoHandle* record_of(Symbol* s) { return s ? s->io_slot : nullptr; }
@@ -101,18 +113,6 @@ IoStream* input_of(Symbol* s) {
   return io ? io->in_stream : nullptr;
 }
 
-Symbol* default_output() {
-  if (!g_magic.default_output) g_magic.default_output = main_symbol("STDOUT");
-  return g_magic.default_output;
-}
-
-// A string result ("1" or "") in the target, with its set magic.
-Count exit_truth_string(EvalFrame& f, bool truth) {
-  if (!f.target || scalar_is_shared(f.target)) f.target = node_result(f.node);
-  scalar_set_string(f.target, truth ? "1" : "");
-  set_magic(f.target);
-  return exit_normal(f);
-}
 
 // Bytes from a buffered stream, as a buffered read returns them: up to n,
 // fewer at end of file; -1 only when an error came before any byte.
@@ -281,6 +281,7 @@ Count do_select(EvalFrame& f) {
     if (Symbol* chosen = select_handle(f, nullptr, nullptr)) {
       symbol_io(chosen);
       g_magic.default_output = chosen;
+      g_magic.current_output = chosen;
     }
   }
   set_magic(f.target);
@@ -294,10 +295,13 @@ bool print_list(ExprNode* node, IoStream* f, Count first, Count last) {
     return false;
   }
   if (node && node_op(node) == Op::PRINTF) {
-    if (!g_handles.format_values) fatal_error("Unsupported operator PRINTF");
     ScalarValue* target = node_result(node);
-    g_handles.format_values(target, first, last);
-    return io_print_value(target, f);
+    sprintf_stack(target, first, last);
+    // the text as formatted: $# is for printed numbers, and would turn
+    // "5\n" into "5.00" without its line end
+    std::string_view text = scalar_view(target);
+    if (!text.empty() && !io_write(f, text.data(), text.size())) return false;
+    return !f->error;
   }
   for (std::int32_t i = first; i <= last; ++i) {
     if (i > first && g_magic.field_separator_length &&
@@ -311,7 +315,6 @@ bool print_list(ExprNode* node, IoStream* f, Count first, Count last) {
 }
 
 Count do_print(EvalFrame& f) {
-  if (f.op == Op::PRINTF && !g_handles.format_values) fatal_error("Unsupported operator %s", op_name(f.op));
   Symbol* s = select_handle(f, default_output(), default_output());
   IoHandle* io = record_of(s);
   if (!io) {

@@ -256,12 +256,25 @@ Count do_glob_input(EvalFrame& f, const ExprArg& a);
 // a WORD slot that holds no symbol (`eof()`, `close()`, `print` without a
 // handle).
 Symbol* select_handle(const EvalFrame& f, Symbol* fallback, Symbol* null_word);
+// The selected output handle (STDOUT until select chooses another).
+Symbol* default_output();
+// A string result ("1" or "") in the target, with its set magic.
+Count exit_truth_string(EvalFrame& f, bool truth);
 Count do_select(EvalFrame& f);    // the old default output's full name; a slot selects anew
+// write (format_ops.cpp): fills the handle's format and prints it with the
+// page handling; "1", or "" when the handle has no record, no format or
+// no output stream.
+Count do_write(EvalFrame& f);
 Count do_print(EvalFrame& f);     // PRINT and PRINTF: 1 or 0
 // print (with $, and $\) or printf of the values at stack indices
 // first..last on the stream; true when every write succeeded. `node` is the
 // PRINT or PRINTF node (null prints).
 bool print_list(ExprNode* node, IoStream* f, Count first, Count last);
+// sprintf (sprintf.cpp), and printf's formatting: the values at stack
+// indices first..last, the format first, formatted into target (missing
+// arguments read as ""); the target's set magic runs.
+Count do_sprintf(EvalFrame& f);
+void sprintf_stack(ScalarValue* target, Count first, Count last);
 Count do_open(EvalFrame& f);      // 1 (and $. of the handle reset) or undef
 Count do_close(EvalFrame& f);     // "1" or ""; no slot: the default output
 Count do_eof(EvalFrame& f);       // no slot: the last handle read; eof(): the end of <>
@@ -306,6 +319,18 @@ Count do_rmdir(EvalFrame& f);     // no slot: $_
 Count do_run_program(EvalFrame& f);
 // The output of a command (back-quotes, qx); $? is its status.
 Count do_command_output(EvalFrame& f, ScalarValue* command);
+
+// ---------------------------------------------------------------------------
+// --- the device link (device_ops.cpp)
+//
+// vexa_init, vexa_log and vexa_getcd answer "1" or ""; vexa_send returns its
+// target unchanged; vexa_recv answers the received text (its one operand is
+// the terminator, default "\n"), undef when the link was never set up.
+Count do_vexa_init(EvalFrame& f);
+Count do_vexa_send(EvalFrame& f);
+Count do_vexa_recv(EvalFrame& f);
+Count do_vexa_log(EvalFrame& f);
+Count do_vexa_getcd(EvalFrame& f);
 
 // ---------------------------------------------------------------------------
 // --- functions the system does not offer (unavailable_ops.cpp)

@@ -663,6 +663,7 @@ void io_handles_init() {
     }
   }
   g_magic.default_output = symbol_lookup("STDOUT", 0);
+  g_magic.current_output = nullptr;
   if (!g_handles.flush_at_exit) {
     g_handles.flush_at_exit = true;
     std::atexit(flush_at_exit);
@@ -830,17 +831,11 @@ bool io_print_value(ScalarValue* v, IoStream* f) {
   if (g_magic.number_format && g_magic.number_format_usable) {
     bool number = (v->number_valid && v->number != 0) || (scalar_looks_numeric(v) && scalar_number(v) != 0);
     if (number) {
-      double d = scalar_number(v);
-      char small[128];
-      int n = std::snprintf(small, sizeof small, g_magic.number_format, d);
-      if (n < 0) n = 0;
-      if (static_cast<std::size_t>(n) < sizeof small) {
-        io_write(f, small, static_cast<std::size_t>(n));
-      } else {
-        std::string text(static_cast<std::size_t>(n) + 1, '\0');
-        std::snprintf(text.data(), text.size(), g_magic.number_format, d);
-        io_write(f, text.data(), static_cast<std::size_t>(n));
-      }
+      // the number rules of every printed number: 16 digits, three-digit
+      // exponents
+      std::string text;
+      format_number_as(text, g_magic.number_format, scalar_number(v));
+      io_write(f, text.data(), text.size());
       return !f->error;
     }
   }

@@ -113,11 +113,6 @@ struct HandleState {
   // tests.
   struct stat status {};
   bool status_valid = false;
-  // The formatted-print routine of printf and sprintf (not part of the
-  // interpreter yet): formats the values at stack indices first..last into
-  // target. While unset, printf is the fatal
-  // "Unsupported operator PRINTF".
-  void (*format_values)(ScalarValue* target, Count first, Count last) = nullptr;
   // The streams opened for handles (the standard ones aside), flushed by
   // io_flush_handles.
   IoStream** streams = nullptr;

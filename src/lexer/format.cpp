@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "exec/exec.h"
 #include "lexer/lexer.h"
@@ -230,6 +231,30 @@ struct ValuesGuard {
   }
 };
 
+// A ^ field's value in assignable form: a scalar variable, an element with
+// a constant subscript, or an expression; an element reached through an
+// expression is fetched as the element itself, so chopping changes it.
+void chop_lvalue(ExprNode* item) {
+  ExprArg& a = node_arg(item, 1);
+  switch (arg_kind(a)) {
+    case ArgKind::STAB:
+      arg_set_kind(a, ArgKind::LVAL);
+      return;
+    case ArgKind::ARYSTAB:
+      arg_set_kind(a, ArgKind::LARYSTAB);
+      return;
+    case ArgKind::EXPR:
+      if (ExprNode* sub = a.payload.node) {
+        if (node_op(sub) == Op::AELEM) node_set_op(sub, Op::LAELEM);
+        if (node_op(sub) == Op::HELEM) node_set_op(sub, Op::LHELEM);
+      }
+      arg_set_kind(a, ArgKind::LEXPR);
+      return;
+    default:
+      fatal_error("^ field requires scalar lvalue");
+  }
+}
+
 void append_escaped(std::string& out, const char* text, std::size_t n) {
   out += '"';
   for (std::size_t i = 0; i < n; ++i) {
@@ -294,14 +319,24 @@ void prepare_values(FormatLine* first) {
   if (!first || !first->unparsed) return;
   ValuesGuard guard;
   guard.statement->line = first->values_line;
-  guard.text = first->unparsed;
-  first->unparsed = nullptr;
   save_current_package();
-  g_symbols.current_package = static_cast<SymbolTable*>(guard.text->carrier);
-  guard.list = parse_list(guard.text);
+  g_symbols.current_package = static_cast<SymbolTable*>(first->unparsed->carrier);
+  guard.list = parse_list(first->unparsed);
   restorelist(guard.level);
   if (!guard.list) return;  // no grammar installed
+  // Every field's expression is built and checked before any is attached:
+  // a failure leaves the picture line as it was, so the next write reports
+  // it again instead of printing with part of the fields filled.
   ExprNode* list = guard.list;
+  std::vector<ExprNode*> items;
+  struct ItemsGuard {
+    std::vector<ExprNode*>& items;
+    bool keep = false;
+    ~ItemsGuard() {
+      if (!keep)
+        for (ExprNode* item : items) tree_free(item);
+    }
+  } items_guard{items};
   FormatLine* field = first;
   const Count elements = node_count(list);
   for (Count i = 1; i < elements; ++i) {
@@ -311,21 +346,19 @@ void prepare_values(FormatLine* first) {
     ExprNode* element = slot.payload.node;
     slot.payload.any = nullptr;
     slot.kind = static_cast<std::uint16_t>(ArgKind::A_NULL);
-    ExprNode* item = build_op(Op::ITEM, 1, element);
-    field->expression = item;
-    if (field->flags & format_flag::kChop) {
-      ExprArg& a = node_arg(item, 1);
-      if (arg_kind(a) == ArgKind::STAB) {
-        arg_set_kind(a, ArgKind::LVAL);
-      } else if (arg_kind(a) == ArgKind::EXPR) {
-        arg_set_kind(a, ArgKind::LEXPR);
-      } else {
-        fatal_error("^ field requires scalar lvalue");
-      }
-    }
+    items.push_back(build_op(Op::ITEM, 1, element));
+    if (field->flags & format_flag::kChop) chop_lvalue(items.back());
     field = field->next;
   }
   if (field && field->kind != format_kind::kNone) fatal_error("Not enough field values");
+  field = first;
+  for (ExprNode* item : items) {
+    field->expression = item;
+    field = field->next;
+  }
+  items_guard.keep = true;
+  guard.text = first->unparsed;  // freed with the list
+  first->unparsed = nullptr;
 }
 
 void format_free(FormatLine* lines) {
@@ -341,6 +374,10 @@ void format_free(FormatLine* lines) {
 
 void format_release(FormatDef* format) {
   if (!format) return;
+  if (format->users > 0) {
+    format->retired = true;
+    return;
+  }
   format_free(format->lines);
   mem_free(format);
 }
@@ -354,6 +391,7 @@ void format_define(Symbol* symbol, FormatLine* lines) {
   symbol->format_slot = nullptr;
   if (!lines) return;
   auto* def = static_cast<FormatDef*>(mem_alloc(sizeof(FormatDef)));
+  *def = FormatDef{};
   def->lines = lines;
   symbol->format_slot = def;
 }

@@ -207,6 +207,66 @@ ScalarValue* interpolate(ScalarValue* destination, ScalarValue* source, Count ba
 
 // ---------------------------------------------------------------------------
 // Formats.
+//
+// A format is a chain of FormatLine elements: a picture line becomes one
+// element per field plus a last element (kind kNone) that carries the rest
+// of the line, newline included. The chain runs through all picture lines of
+// the format. The first field element of a picture line holds its values
+// line until the first `write` parses it; the output side (exec/) fills the
+// fields.
+
+namespace format_kind {
+constexpr std::uint8_t kNone = 0;       // only the rest of the line
+constexpr std::uint8_t kLeft = 1;       // @<<< (and a lone @)
+constexpr std::uint8_t kRight = 2;      // @>>>
+constexpr std::uint8_t kCentre = 3;     // @|||
+constexpr std::uint8_t kLines = 4;      // @*
+constexpr std::uint8_t kNumeric = 5;    // @##.##
+}  // namespace format_kind
+
+namespace format_flag {
+constexpr std::uint8_t kChop = 0x01;          // ^ field: text is taken out of the variable
+constexpr std::uint8_t kSuppressBlank = 0x02; // ~: the line is dropped when it comes out blank
+constexpr std::uint8_t kEllipsis = 0x04;      // ... after a ^ field
+constexpr std::uint8_t kRepeat = 0x08;        // ~~: the line repeats while not blank
+constexpr std::uint8_t kDecimalPoint = 0x10;  // numeric field with a decimal point
+}  // namespace format_flag
+
+struct FormatLine {
+  FormatLine* next = nullptr;
+  // The value of the field: an ITEM node (assignable form for ^ fields),
+  // made when the values line is parsed.
+  ExprNode* expression = nullptr;
+  // First field of a picture line only: the values line prepared for
+  // parse_list, with the package it was declared in as its carrier; null
+  // once parsed.
+  ScalarValue* unparsed = nullptr;
+  LineNumber values_line = 0;  // script line of the values line
+  char* literal = nullptr;     // text before the field (mem_alloc, zero-terminated)
+  Count literal_length = 0;
+  Count size = 0;      // columns from the @ or ^ to the end of the field, ... included
+  Count decimals = 0;  // digits after the point (numeric fields)
+  std::uint8_t kind = format_kind::kNone;
+  std::uint8_t flags = 0;
+};
+
+// What a symbol's format slot holds: the chain of a declared format. A
+// symbol whose format has no lines at all has no FormatDef.
+struct FormatDef {
+  FormatLine* lines = nullptr;
+  // The writes filling this format just now; a format redefined meanwhile
+  // (by an eval in a field) is retired and freed when the last one ends.
+  std::int32_t users = 0;
+  bool retired = false;
+};
+
+// Parses the values line held by the first field of a picture line and
+// gives each field its expression, in the package the format was declared
+// in and with the values line's number for messages. Fatal errors for a
+// count that does not match the fields and for a ^ field without a scalar
+// lvalue; after one the line is still unparsed and the statement's line
+// number is back.
+void prepare_values(FormatLine* first);
 
 // Binds a chain of compiled format lines to the symbol's format slot,
 // freeing the format it had (the grammar's `format NAME =`).
@@ -214,7 +274,7 @@ void format_define(Symbol* symbol, FormatLine* lines);
 // Frees a chain: each element's expression, values scalar, literal text and
 // the element itself (also what a failed compile leaves on the grammar's stack).
 void format_free(FormatLine* lines);
-// Frees a definition with its chain.
+// Frees a definition with its chain, or retires it while a write uses it.
 void format_release(FormatDef* format);
 
 // The format is shared by the transliteration scanner, which builds the

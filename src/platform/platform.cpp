@@ -276,6 +276,7 @@ void plat_record_signal(int signal_number, bool ends_program) {
 
 void plat_default_signal(int signal_number) {
   if (signal_number > 0 && signal_number < 65) g_platform.ends_program[signal_number] = 0;
+  if (plat_guard_takes_default(signal_number)) return;
   ::signal(signal_number, SIG_DFL);
 }
 
@@ -339,12 +340,14 @@ bool plat_in_supplementary_groups(std::int64_t gid) {
 int plat_pid() { return static_cast<int>(::getpid()); }
 
 int plat_exec(const char* path, char* const argv[]) {
+  TerminalsHandedOver handed;
   ::execv(path, argv);
   g_platform.error_number = errno;
   return -1;
 }
 
 int plat_exec_search(const char* file, char* const argv[]) {
+  TerminalsHandedOver handed;
   ::execvp(file, argv);
   g_platform.error_number = errno;
   return -1;

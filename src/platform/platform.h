@@ -154,3 +154,76 @@ PlatformIds plat_ids();
 // Whether the group is one of the process's supplementary groups (a probe).
 bool plat_in_supplementary_groups(std::int64_t gid);
 int plat_pid();
+
+// ---------------------------------------------------------------------------
+// Serial lines and the console terminal (platform/terminal.cpp), for the
+// device link.
+//
+// Every terminal whose settings the interpreter changes is remembered first
+// (at most a few); plat_terminals_restore puts every remembered one back as
+// it was. It is safe inside a signal handler, and it runs before a program
+// replaces the interpreter, when TERM, HUP or QUIT end the program while the
+// guard is on, and at the end of the run.
+
+// Opens a line read-write, without making it the controlling terminal,
+// non-blocking and close-on-exec, and takes it exclusively (TIOCEXCL and a
+// non-blocking exclusive flock): -1 when it cannot be had. A probe: the
+// error number is left alone.
+int plat_line_open(const char* path);
+// Whether the descriptor is a terminal whose settings can be read.
+bool plat_line_usable(int fd);
+// The termios speed constant for bits per second; 0 for a speed the system
+// has none for.
+unsigned plat_line_speed(long bits_per_second);
+// Raw mode for the line (remembered first): no translation, 8 data bits, no
+// parity, no flow control, CLOCAL, the given speed, and reads that never
+// wait (VMIN = VTIME = 0). False when the line refuses.
+bool plat_line_raw(int fd, unsigned speed);
+// Raises DTR and RTS; a line without modem controls (a pseudo-terminal) is
+// left as it is.
+void plat_line_raise_modem(int fd);
+// Non-blocking transfers: the bytes read (0 when none wait, -1 when the
+// line has hung up); a byte written (1), busy after waiting up to
+// `wait_milliseconds` (0), or hung up (-1).
+long plat_line_read(int fd, unsigned char* buffer, std::size_t n);
+int plat_line_write_byte(int fd, unsigned char byte, int wait_milliseconds);
+// Carrier detect: TIOCMGET's carrier bit on a line with modem controls; on a
+// line without them (a pseudo-terminal) whether the other side is still
+// there (no hang-up).
+bool plat_line_carrier(int fd);
+// Waits until one of the descriptors (a -1 entry is skipped) has input or
+// has hung up, at most `milliseconds`; a signal ends the wait early.
+void plat_wait_input(const int* fds, int count, int milliseconds);
+// Seconds on the monotonic clock (never steps).
+double plat_monotonic_seconds();
+
+// The console: /dev/tty opened read-write, close-on-exec; -1 when the
+// process has no terminal.
+int plat_console_open();
+// Key mode (remembered first): no line editing, no echo, reads that never
+// wait; ISIG stays but the QUIT character is off, since Ctrl-\ is a key
+// the script's link uses. `on` false puts the remembered settings back.
+void plat_console_keys(int fd, bool on);
+// Writes to the console, all of it or as much as it takes (a failure is
+// not the script's and leaves the error number alone).
+void plat_console_write(int fd, const char* bytes, std::size_t n);
+// Line mode for a typed command line: the remembered settings (line editing
+// and echo as they were), the QUIT character still off.
+void plat_console_prompt(int fd);
+// One byte from the console without waiting: the byte, or -1 when none.
+int plat_console_key(int fd);
+
+// Puts back one remembered terminal, or all of them.
+void plat_terminal_restore(int fd);
+void plat_terminals_restore();
+// While on, TERM, HUP and QUIT whose action is the default restore the
+// terminals and then end the program by the signal as before.
+void plat_terminal_guard(bool on);
+// For plat_default_signal: a guarded signal keeps the guard while it is on.
+bool plat_guard_takes_default(int signal_number);
+// A program that replaces the interpreter gets the terminals as they were;
+// when it cannot be started, the interpreter's settings come back.
+struct TerminalsHandedOver {
+  TerminalsHandedOver();
+  ~TerminalsHandedOver();
+};

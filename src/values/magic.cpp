@@ -41,8 +41,10 @@ void set_undefined(ScalarValue* s) { scalar_copy(s, nullptr); }
 
 // The handle record of the current output handle; with `create`, made when
 // missing.
+Symbol* current_output() { return g_magic.current_output ? g_magic.current_output : g_magic.default_output; }
+
 IoHandle* output_handle(bool create) {
-  Symbol* s = g_magic.default_output;
+  Symbol* s = current_output();
   if (!s) return nullptr;
   return create ? symbol_io(s) : s->io_slot;
 }
@@ -122,14 +124,14 @@ void set_text(ScalarValue* s, const char* text, std::size_t n) {
 }
 
 void fetch_format_name(ScalarValue* s, bool top) {
-  if (!g_magic.default_output) return;
+  if (!current_output()) return;
   IoHandle* io = output_handle(false);
   const char* name = io ? (top ? io->top_name : io->format_name) : nullptr;
   if (name) {
     scalar_set_string(s, name);
     return;
   }
-  std::string_view handle = symbol_name(g_magic.default_output);
+  std::string_view handle = symbol_name(current_output());
   set_text(s, handle.data(), handle.size());
   if (top) scalar_cat_string(s, "_TOP");
 }

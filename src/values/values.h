@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "skua.h"
@@ -260,6 +261,18 @@ void scalar_bytes_changed(ScalarValue* s);
 // numbers: "%.20g" with at most 16 significant digits and an exponent of at
 // least three digits; decimal-only parsing that never touches errno.
 std::size_t format_number(char* out, std::size_t room, double d);
+// Formats d by the C conversion conv (one of e E f g G) with the flags
+// (any of "-+ #0"), the width and the precision (-1: none) under the
+// number rules: at most 16 significant digits (further digit positions
+// zero) and an exponent of at least three digits. Appends to out; width
+// and precision may be large (the caller bounds them).
+void format_float(std::string& out, double d, char conv, std::string_view flags,
+                  std::int32_t width, std::int32_t precision);
+// Formats d by a number format ($#): literal text, "%%" for "%", and
+// conversions %[-+ #0]*digits(.digits)?[eEfgG] through format_float, each
+// taking d; any other "%" is copied. Widths and precisions stop at the
+// buffer limit. Appends to out.
+void format_number_as(std::string& out, std::string_view format, double d);
 double parse_number(const char* text, std::size_t length, std::size_t* used);
 bool scalar_looks_numeric(ScalarValue* s);
 // What the "Possible use of == on string value" warning looks for: a value
@@ -553,7 +566,10 @@ struct MagicState {
   // Set by a list assignment while it runs: id stores then only record.
   int delay = 0;
   bool localizing = false;              // set while `local` assigns
-  Symbol* default_output = nullptr;     // select: $| $% $= $- $^ $~
+  Symbol* default_output = nullptr;     // select; print and write without a handle
+  // The handle $| $% $= $- $^ $~ act on: the one select chose last, or
+  // the one write wrote to last; null means the default output handle.
+  Symbol* current_output = nullptr;
   Symbol* last_read = nullptr;          // $.
   // The argument vector start-up retained, and the start-up environment
   // strings, for the area that $0 rewrites.

@@ -112,3 +112,61 @@ wordfreq.skua
 1 cherry
 --- oracle
 tr -cs 'A-Za-z' '\n' | tr 'A-Z' 'a-z' | grep -v '^$' | LC_ALL=C sort | uniq -c | LC_ALL=C sort -k1,1nr -k2,2 | awk '{print $1, $2}'
+=== report_prints_sales_in_pages_with_a_heading
+# report.skua: three pages of 12 lines (a three-line heading, nine sales),
+# a form feed before the second and third, the totals through a second
+# format
+--- copy report.skua
+examples/report.skua
+--- copy sales.csv
+examples/sales.csv
+--- args
+report.skua sales.csv
+--- stdout escaped
+            Sales by region             Page   1
+Region     Product         Units   Revenue
+---------- --------------- ----- ---------
+North      Widgets           120   1830.50
+North      Gadgets            45   2250.00
+North      Sprockets         300    897.00
+North      Brackets           75    412.25
+East       Widgets            98   1494.50
+East       Gadgets            60   3000.00
+East       Hinges            410   1024.90
+East       Sprockets         150    448.50
+East       Fasteners        2200   1320.00
+\x0c            Sales by region             Page   2
+Region     Product         Units   Revenue
+---------- --------------- ----- ---------
+South      Widgets           134   2043.50
+South      Gadgets            12    600.00
+South      Washers          5000    750.00
+South      Brackets           88    483.12
+West       Widgets            77   1174.25
+West       Gadgets            33   1650.00
+West       Hinges            260    650.00
+West       Sprockets          95    284.05
+West       Fasteners        1800   1080.00
+\x0c            Sales by region             Page   3
+Region     Product         Units   Revenue
+---------- --------------- ----- ---------
+Central    Widgets           143   2180.75
+Central    Gadgets            51   2550.00
+---------- --------------- ----- ---------
+Total      20 sales        11151  26123.32
+--- oracle
+awk -F, 'function head() { if (page) printf "\f"; page++; printf "%12s%-27s Page %3d\n", "", "Sales by region", page; print "Region     Product         Units   Revenue"; print "---------- --------------- ----- ---------"; left = 12 - 3 } NR > 1 { if (left < 1) head(); printf "%-10s %-15s %5d %9.2f\n", $1, $2, $3, $4; left--; u += $3; r += $4; n++ } END { if (left < 2) head(); print "---------- --------------- ----- ---------"; printf "Total      %-15s %5d %9.2f\n", n " sales", u, r }' sales.csv
+=== dial_needs_a_line
+# dial.skua drives a modem (tests/device/device_link.py plays one); without
+# SKUAVEXA no line is found
+--- copy dial.skua
+examples/dial.skua
+--- env-unset
+SKUAVEXA
+--- args
+dial.skua 5551234 s.log
+--- stderr
+No modem line: set SKUAVEXA to its device
+--- status
+255
+--- absent-after s.log

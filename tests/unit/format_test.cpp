@@ -6,7 +6,8 @@
 // parse_list (comma form and the older blank-separated form), the syntax
 // errors of the reader and where tokenising resumes, the binding of a
 // format to its symbol through the grammar, and the parse of a values line
-// into field expressions with its fatal errors.
+// into field expressions with its fatal errors (after which nothing is
+// attached).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -261,9 +262,11 @@ TEST_F(Format, ValuesLineGivesEachFieldAnExpression) {
   const PrepareCase cases[] = {
       {"format X =\n@< ^<< @##\n$a $b $c\n\n@<\n$d\n.\n", nullptr},
       {"format X =\n^<< ^<<\n$h{1}, $x . $y\n.\n", nullptr},
+      {"format X =\n^<< ^<<\n$a[0], $a[$i]\n.\n", nullptr},
       {"format X =\n@<\n$a, $b\n.\n", "Too many field values at test.qz line 3.\n"},
       {"format X =\n@< @<\n$a\n.\n", "Not enough field values at test.qz line 3.\n"},
       {"format X =\n@< ^<\n$a, 'k'\n.\n", "^ field requires scalar lvalue at test.qz line 3.\n"},
+      {"format X =\n@< @<\n$a, $b, $c\n.\n", "Too many field values at test.qz line 3.\n"},
       {"format X =\n@<\n$a +\n.\n", "Invalid component in string or format at test.qz line 3.\n"},
   };
   for (const PrepareCase& c : cases) {
@@ -285,7 +288,11 @@ TEST_F(Format, ValuesLineGivesEachFieldAnExpression) {
     g_diag.in_eval = 0;
     EXPECT_EQ(9, g_parser.compiling.line) << c.script;
     EXPECT_EQ(c.fatal ? c.fatal : "", g_fatal) << c.script;
-    if (!c.fatal) {
+    if (c.fatal) {
+      // nothing is attached: the next write meets the same fault
+      EXPECT_NE(nullptr, lines->unparsed) << c.script;
+      for (FormatLine* e = lines; e; e = e->next) EXPECT_EQ(nullptr, e->expression) << c.script;
+    } else {
       for (FormatLine* e = lines; e; e = e->next) {
         EXPECT_EQ(nullptr, e->unparsed);
         if (e->kind == format_kind::kNone) {
@@ -296,7 +303,13 @@ TEST_F(Format, ValuesLineGivesEachFieldAnExpression) {
         EXPECT_EQ(Op::ITEM, node_op(e->expression));
         ArgKind k = arg_kind(node_arg(e->expression, 1));
         if (e->flags & format_flag::kChop) {
-          EXPECT_TRUE(k == ArgKind::LVAL || k == ArgKind::LEXPR) << c.script << arg_kind_name(k);
+          EXPECT_TRUE(k == ArgKind::LVAL || k == ArgKind::LEXPR || k == ArgKind::LARYSTAB)
+              << c.script << arg_kind_name(k);
+          // an element reached through an expression is fetched as itself
+          if (k == ArgKind::LEXPR) {
+            Op sub = node_op(node_arg(e->expression, 1).payload.node);
+            EXPECT_TRUE(sub != Op::AELEM && sub != Op::HELEM) << c.script << op_name(sub);
+          }
         } else {
           EXPECT_TRUE(k == ArgKind::STAB || k == ArgKind::EXPR) << c.script << arg_kind_name(k);
         }

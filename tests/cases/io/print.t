@@ -67,6 +67,22 @@ abc
 2.50
 --- oracle
 printf '%.2f\n0\nabc\n%.2f\n' 3 2.5
+=== number_format_follows_the_number_rules
+# $# formats with the printed numbers' rules: three-digit exponents, and
+# zeros past the 16th significant digit
+--- file s.qz
+$# = "<%.3e>";
+print 12345, "\n";
+$# = "%.20f";
+print 0.1, "\n";
+$# = "[%-+10g] %%";
+print 1e100, "\n";
+--- args
+s.qz
+--- stdout
+<1.234e+004>
+0.10000000000000000000
+[+1e+100   ] %
 === print_returns_one
 --- file s.qz
 $r = print "x\n";
