@@ -88,10 +88,6 @@ std::string_view slot_constant(const EvalFrame& f, int i) {
 }
 
 
-// Ops that are not part of the interpreter yet: an honest failure, never a
-// fake result.
-[[noreturn]] void unsupported(const EvalFrame& f) { fatal_error("Unsupported operator %s", op_name(f.op)); }
-
 void push(EvalFrame& f, ScalarValue* v) { f.top = stack_push(f.top, v); }
 
 // The increment step: x becomes the current lvalue; a pre- or post-
@@ -853,9 +849,11 @@ Count compute(EvalFrame& f) {
     case Op::SPRINTF:
       return do_sprintf(f);
     case Op::PACK:
+      return do_pack(f);
     case Op::UNPACK:
+      return do_unpack(f);
     case Op::VEC:
-      unsupported(f);
+      return do_vec(f);
 
     // subroutine calls
     case Op::SUBR:

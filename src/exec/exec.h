@@ -236,6 +236,13 @@ void loop_pop_to(Count entry);
 void last_value_keep_alive();
 
 // ---------------------------------------------------------------------------
+// --- binary records (pack_ops.cpp)
+//
+// Empties the run's table of strings packed with "p": the tokens packed so
+// far read as unknown. For a host that runs several scripts in one process.
+void pack_forget_strings();
+
+// ---------------------------------------------------------------------------
 // --- subroutine calls (sub_call.cpp)
 //
 // A %SIG handler: the subroutine is called in scalar context with the

@@ -78,6 +78,23 @@ Count do_chop(EvalFrame& f);
 // short-cut uses it too.
 int chop_scalar(ScalarValue* removed, ScalarValue* s);
 
+// ---------------------------------------------------------------------------
+// --- binary records (pack_ops.cpp): pack, unpack and vec.
+//
+// pack builds a record from a template and the items of slot 2; unpack
+// pushes the fields of a record as temporaries (in scalar context the first
+// field only). Fixed-width fields are written and read byte by byte in the
+// record's own order, whatever the host's. A 'p' field holds a token of the
+// run's table of packed strings, never an address.
+Count do_pack(EvalFrame& f);      // "X outside of string", "% may only be used in unpack"
+Count do_unpack(EvalFrame& f);    // "x outside of string", "X ...", "@ outside of string"
+// vec: the bit field's value; the assignable form links its LvalueString to
+// the source ("v"), growing the source with zero bytes to the field.
+Count do_vec(EvalFrame& f);
+// Whether a SUBSTR or VEC node is the assignable form, whose result is an
+// LvalueString linked to the source.
+bool lvalue_string_form(ExprNode* node);
+
 // Values that script code sees as aliases (grep's `$_`, sort's `$a` and
 // `$b`, a subroutine's `@_`). A reference taken with scalar_ref is given
 // up with release_hold: when nobody else holds the scalar any more it

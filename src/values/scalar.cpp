@@ -388,6 +388,18 @@ void scalar_bytes_changed(ScalarValue* s) {
   s->glob = false;
 }
 
+void scalar_zero_extend(ScalarValue* s, std::uint64_t n) {
+  if (s == &undefined_scalar) return;
+  if (!(s->string_flags & kValid)) scalar_string(s);
+  std::uint64_t length = length_of(s);
+  if (length >= n) return;
+  scalar_grow(s, n + 1);
+  std::memset(s->buffer + length, 0, static_cast<std::size_t>(n - length + 1));
+  s->length = static_cast<StrLen>(n);
+  set_string_only(s);
+  s->glob = false;
+}
+
 void str_insert(ScalarValue* b, std::uint32_t offset, std::uint32_t length, const char* bytes, std::uint32_t n) {
   if (b == &undefined_scalar) return;
   if (!(b->string_flags & kValid)) scalar_string(b);
