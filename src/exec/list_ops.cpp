@@ -946,7 +946,7 @@ namespace {
 ScalarValue* key_scalar(const HashEntry* e) {
   StrLen length = 0;
   const char* key = hash_iter_key(e, &length);
-  ScalarValue* s = scalar_new(0);
+  ScalarValue* s = scalar_new_lasting();
   scalar_set_bytes(s, length ? key : "", length);
   return scalar_make_mortal(s);
 }

@@ -146,7 +146,7 @@ ScalarValue* array_fetch(ArrayValue* a, Count index, bool for_assignment) {
   // never-created slot among the caller's scalars (only a wrapped list with
   // a hole has one) it is never freed: a kept scalar is safer than a slot
   // that outlives its element.
-  ScalarValue* s = scalar_new(0);
+  ScalarValue* s = scalar_new_lasting();
   array_store(a, index, s);
   return s;
 }

@@ -14,10 +14,10 @@
 // value can tell apart the check value gives the bucket index its higher
 // bits. Symbol tables keep 128 buckets for good.
 //
-// The table owns its entries, their key copies and their values. The one
-// iterator survives the deletion of its current entry: it then resumes at
-// that entry's successor (or the next bucket), so `each` with `delete` sees
-// every other key once.
+// The table owns its entries, their key copies (in the entry's own block)
+// and their values. The one iterator survives the deletion of its current
+// entry: it then resumes at that entry's successor (or the next bucket), so
+// `each` with `delete` sees every other key once.
 #include <fcntl.h>
 
 #include <cerrno>
@@ -99,9 +99,19 @@ char* copy_key(const char* key, StrLen length) {
   return copy;
 }
 
+// An entry and the copy of its key are one block: the key follows the entry.
+HashEntry* new_entry(const char* key, StrLen length) {
+  auto* e = static_cast<HashEntry*>(mem_alloc_behind(sizeof(HashEntry), static_cast<std::uint64_t>(length) + 1));
+  *e = HashEntry{};
+  e->key = reinterpret_cast<char*>(e + 1);
+  if (length > 0) std::memcpy(e->key, key, static_cast<std::size_t>(length));
+  e->key[length] = '\0';
+  e->key_length = length;
+  return e;
+}
+
 void free_entry(HashEntry* e) {
   scalar_free(e->value);
-  mem_free(e->key);
   mem_free(e);
 }
 
@@ -247,14 +257,11 @@ namespace {
 bool insert_new(HashTable* t, const Probe& p, ScalarValue* value) {
   HashEntry** head = &t->buckets[bucket_of(t, p)];
   HashEntry* old_head = *head;
-  auto* e = static_cast<HashEntry*>(mem_alloc(sizeof(HashEntry)));
-  *e = HashEntry{};
+  HashEntry* e = new_entry(p.key, p.length);
   e->next = old_head;
-  e->key = copy_key(p.key, p.length);
   e->value = value;
   e->hash = p.hash;
   e->check = p.check;
-  e->key_length = p.length;
   *head = e;
   if (!old_head) {
     t->fill = static_cast<Count>(t->fill + 1);
@@ -267,7 +274,6 @@ bool insert_new(HashTable* t, const Probe& p, ScalarValue* value) {
     while (old_head) {
       HashEntry* next = old_head->next;
       if (old_head->value) scalar_make_mortal(old_head->value);
-      mem_free(old_head->key);
       mem_free(old_head);
       old_head = next;
     }
@@ -298,7 +304,7 @@ ScalarValue* hash_fetch(HashTable* t, const char* key, StrLen key_length, bool f
   if (!for_assignment) return &undefined_scalar;
   // the key was looked for just now: the new entry goes in without a
   // second walk of its chain
-  ScalarValue* s = scalar_new(0);
+  ScalarValue* s = scalar_new_lasting();
   insert_new(t, probe, s);
   return s;
 }

@@ -79,6 +79,13 @@ void* mem_realloc_slots(void* block, std::uint64_t slots) {
   return moved;
 }
 
+void* mem_alloc_behind(std::size_t header, std::uint64_t size) {
+  if (size >= g_width.allocation_limit) refuse("Allocation too large: %lx\n", size);
+  void* block = std::malloc(header + static_cast<std::size_t>(size));
+  if (!block) mem_out_of_memory();
+  return block;
+}
+
 char* save_text(const char* text) {
   std::size_t n = std::strlen(text);
   char* copy = static_cast<char*>(mem_alloc(std::uint64_t{n} + 1));

@@ -31,6 +31,10 @@ std::uint64_t largest_capacity() { return g_width.allocation_limit - 1; }
 constexpr std::uint32_t kNumberRoom = 30;
 // A freed record keeps a buffer smaller than this for its next user.
 [[maybe_unused]] constexpr StrLen kKeptBufferSize = 128;
+// A recycled record that becomes a hash or array element (which may live as
+// long as the program) keeps a buffer only up to a short string's size: a
+// line-sized work buffer behind every counter would double a hash's memory.
+constexpr StrLen kLastingBufferSize = 32;
 
 bool in_offset_state(const ScalarValue* s) {
   return s->state == static_cast<std::uint8_t>(ScalarState::Offset) && !(s->string_flags & kFastSearch);
@@ -131,6 +135,29 @@ void scalar_init() {
   g_values.separator_last = '\n';
 }
 
+namespace {
+#ifndef SKUA_NO_POOL
+// Freed records go to the free list and are never given back, so new ones
+// are cut from blocks of many: a record then costs its own size only, not
+// the allocator's header and rounding as well.
+constexpr std::size_t kScalarsPerBlock = 64;
+ScalarValue* g_block_next = nullptr;
+ScalarValue* g_block_end = nullptr;
+#endif
+
+ScalarValue* fresh_scalar() {
+#ifdef SKUA_NO_POOL
+  return static_cast<ScalarValue*>(mem_alloc(sizeof(ScalarValue)));
+#else
+  if (g_block_next == g_block_end) {
+    g_block_next = static_cast<ScalarValue*>(mem_alloc(kScalarsPerBlock * sizeof(ScalarValue)));
+    g_block_end = g_block_next + kScalarsPerBlock;
+  }
+  return g_block_next++;
+#endif
+}
+}  // namespace
+
 ScalarValue* scalar_new(std::uint32_t minimum) {
   ScalarValue* s = g_values.free_list;
   if (s) {
@@ -138,10 +165,20 @@ ScalarValue* scalar_new(std::uint32_t minimum) {
     s->magic = nullptr;
     s->state = static_cast<std::uint8_t>(ScalarState::Normal);
   } else {
-    s = static_cast<ScalarValue*>(mem_alloc(sizeof(ScalarValue)));
+    s = fresh_scalar();
     *s = ScalarValue{};
   }
   if (minimum) scalar_grow(s, std::uint64_t{minimum} + 1);
+  return s;
+}
+
+ScalarValue* scalar_new_lasting() {
+  ScalarValue* s = scalar_new(0);
+  if (s->capacity > kLastingBufferSize) {
+    mem_free(s->buffer);
+    s->buffer = nullptr;
+    s->capacity = 0;
+  }
   return s;
 }
 

@@ -25,6 +25,9 @@ void mem_free(void* block);
 // at kSlotBytes a slot against the limit, whatever the host pointer size.
 void* mem_alloc_slots(std::uint64_t slots);
 void* mem_realloc_slots(void* block, std::uint64_t slots);
+// A block of size bytes behind a host record of header bytes, in one
+// allocation: only size counts against the limit, as it did apart.
+void* mem_alloc_behind(std::size_t header, std::uint64_t size);
 char* save_text(const char* text);
 char* save_bytes(const char* bytes, std::uint32_t n);
 std::uint32_t grow_buffer(char** buffer, std::uint32_t* size, std::uint32_t needed);
@@ -220,6 +223,8 @@ inline bool scalar_defined(const ScalarValue* s) {
 
 void scalar_init();
 ScalarValue* scalar_new(std::uint32_t minimum);
+// A new record for an element or a key: a recycled one keeps no large buffer.
+ScalarValue* scalar_new_lasting();
 void scalar_free(ScalarValue* s);
 ScalarValue* scalar_ref(ScalarValue* s);
 char* scalar_grow(ScalarValue* s, std::uint64_t needed);
