@@ -99,7 +99,16 @@ void lvalue_step(EvalFrame& f, std::uint16_t flags, ScalarValue* x, bool replace
   f.target = x;
   ScalarValue* entry = x;
   if (flags & (arg_flag::kPreIncrement | arg_flag::kPostIncrement)) {
-    if (!(flags & arg_flag::kPreIncrement)) entry = scalar_mortal(x);
+    if (!(flags & arg_flag::kPreIncrement)) {
+      // A lone `x++` in scalar context: the old value goes straight into
+      // the node's result, which is where ITEM would copy it anyway.
+      if (f.op == Op::ITEM && f.context == Context::Scalar && node_count(f.node) == 1) {
+        entry = node_result(f.node);
+        scalar_copy(entry, x);
+      } else {
+        entry = scalar_mortal(x);
+      }
+    }
     if (!scalar_is_shared(x)) {
       if (flags & arg_flag::kIncrement) {
         scalar_increment(x);
