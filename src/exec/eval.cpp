@@ -1160,6 +1160,17 @@ Count evaluate(ExprNode* node, Context context, Count base) {
     evaluate_slot(f, node_arg(node, i));
     if (i <= 7) f.marks[i] = f.top;
   }
-  for (Count i = n + 1; i <= 7; ++i) f.marks[i] = f.top;
+  // the marks past the last slot all stand at the top (spelled out: this
+  // runs for every node)
+  switch (n) {
+    case 0: f.marks[1] = f.top; [[fallthrough]];
+    case 1: f.marks[2] = f.top; [[fallthrough]];
+    case 2: f.marks[3] = f.top; [[fallthrough]];
+    case 3: f.marks[4] = f.top; [[fallthrough]];
+    case 4: f.marks[5] = f.top; [[fallthrough]];
+    case 5: f.marks[6] = f.top; [[fallthrough]];
+    case 6: f.marks[7] = f.top; [[fallthrough]];
+    default: break;
+  }
   return compute(f);
 }
