@@ -788,14 +788,35 @@ void start_statement(Activation& a) {
   a.step = Step::Test;
 }
 
-void test_statement(Activation& a) {
+// Step 4: the statement becomes the current one.
+void enter_statement(Command* c) {
   if (g_platform.any_pending) signal_safe_point();
-  Command* c = a.cmd;
   g_parser.current = c;
   if (c->package) {
     g_symbols.current_package = c->package;
     if (c->package->package_name) g_symbols.current_package_name = c->package->package_name;
   }
+}
+
+// An expression statement with nothing but its expression (no short-cut,
+// no modifier loop, no flip-flop, no part 2): whatever its value, the next
+// statement follows. This is most statements, so they skip the steps.
+bool plain_expression(const Activation& a) {
+  constexpr std::uint16_t kTested = kShortcutMask | HAS_COND | FLIP_FLOP | LOOPS | LABEL_PUSHED;
+  return (a.flags & kTested) == (HAS_COND | FAST_EVAL) && a.cmd->kind == StmtKind::S_EXPR && !a.cmd->part2.expr;
+}
+
+void run_plain_expression(Activation& a) {
+  Command* c = a.cmd;
+  enter_statement(c);
+  evaluate_condition(a);
+  a.cmd = c->next;
+  a.step = Step::Statement;
+}
+
+void test_statement(Activation& a) {
+  Command* c = a.cmd;
+  enter_statement(c);
   bool has_cond = (a.flags & HAS_COND) != 0;
   if (has_cond) {
     bool was_open = (a.flags & FLIP_FLOP) && c->condition && node_op(c->condition) == Op::FLOP;
@@ -890,6 +911,7 @@ void run(Activation& a) {
     switch (a.step) {
       case Step::Statement:
         start_statement(a);
+        if (a.step == Step::Test && plain_expression(a)) run_plain_expression(a);
         break;
       case Step::Test:
         test_statement(a);
