@@ -253,7 +253,9 @@ void end_foreach(Activation& a) {
 // ---------------------------------------------------------------------------
 // Conditions.
 
-void evaluate_condition(Activation& a) {
+// `truth`: whether the match is wanted (a plain expression statement goes
+// on either way).
+void evaluate_condition(Activation& a, bool truth = true) {
   record_and_free(a);
   Command* c = a.cmd;
   bool list = wants_list(a) && c->kind == StmtKind::S_EXPR && !c->part2.expr;
@@ -261,7 +263,7 @@ void evaluate_condition(Activation& a) {
   a.newsp = top;
   if (top > a.sp) {
     a.result = value_at(top);
-    a.match = scalar_true(a.result);
+    a.match = truth && scalar_true(a.result);
   } else {
     a.result = &undefined_scalar;
     a.match = false;
@@ -809,7 +811,7 @@ bool plain_expression(const Activation& a) {
 void run_plain_expression(Activation& a) {
   Command* c = a.cmd;
   enter_statement(c);
-  evaluate_condition(a);
+  evaluate_condition(a, false);
   a.cmd = c->next;
   a.step = Step::Statement;
 }
