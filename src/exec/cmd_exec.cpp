@@ -176,7 +176,7 @@ void free_temporaries() { scalar_free_temporaries(g_values.temporaries_base); }
 
 // The bookkeeping before an evaluation: the value of the statement before
 // is recorded for `last`, then the temporaries are freed.
-void record_and_free(Activation& a) {
+void record_and_free_all(Activation& a) {
   bool any = g_values.temporaries_top > g_values.temporaries_base;
   if (a.context == Context::List) {
     g_exec.last_value = nullptr;
@@ -195,6 +195,16 @@ void record_and_free(Activation& a) {
     ScalarValue* keep = a.result;
     free_temporaries_keeping(&keep, keep && !scalar_is_shared(keep) ? 1 : 0);
   }
+}
+
+// The usual case, a scalar statement with no temporaries, is decided here
+// without a call.
+inline void record_and_free(Activation& a) {
+  if (a.context != Context::List) {
+    g_exec.last_value = a.result;
+    if (g_values.temporaries_top <= g_values.temporaries_base) return;
+  }
+  record_and_free_all(a);
 }
 
 // ---------------------------------------------------------------------------
