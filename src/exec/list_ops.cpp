@@ -534,7 +534,7 @@ bool is_constant_range(ExprNode* n) {
   return s && s->array_slot && symbol_name(s).substr(0, 5) == "_GEN_";
 }
 
-void collect_constants(const ExprArg& a, std::vector<const ScalarValue*>& out) {
+void collect_constants(const ExprArg& a, bool with_results, std::vector<const ScalarValue*>& out) {
   switch (arg_kind(a)) {
     case ArgKind::SINGLE:
       out.push_back(a.payload.scalar);
@@ -548,7 +548,10 @@ void collect_constants(const ExprArg& a, std::vector<const ScalarValue*>& out) {
         for (std::int32_t i = 0; i <= range->fill; ++i) out.push_back(range->items[i]);
         return;
       }
-      for (int i = 1; i <= node_count(n); ++i) collect_constants(node_arg(n, i), out);
+      // an assignable result (substr's) stays an alias of what it names
+      ScalarValue* result = node_result(n);
+      if (with_results && result && !result->magic) out.push_back(result);
+      for (int i = 1; i <= node_count(n); ++i) collect_constants(node_arg(n, i), with_results, out);
       return;
     }
     default:
@@ -558,8 +561,8 @@ void collect_constants(const ExprArg& a, std::vector<const ScalarValue*>& out) {
 
 }  // namespace
 
-Constants::Constants(const ExprArg* list) {
-  if (list) collect_constants(*list, items);
+Constants::Constants(const ExprArg* list, bool with_results) {
+  if (list) collect_constants(*list, with_results, items);
   std::sort(items.begin(), items.end(), std::less<const ScalarValue*>());
 }
 
