@@ -460,20 +460,38 @@ Count do_splice(EvalFrame& f) {
   auto added_count = static_cast<std::int32_t>(added.size());
   adopt_elements(a);
   std::vector<ScalarValue*> removed;
-  std::vector<ScalarValue*> tail;
   for (std::int64_t i = offset; i < offset + length; ++i) removed.push_back(a->items[i]);
-  for (std::int64_t i = offset + length; i <= fill; ++i) tail.push_back(a->items[i]);
-  for (std::int64_t i = offset; i <= fill; ++i) a->items[i] = nullptr;
-  std::int64_t new_fill = offset + added_count + after - 1;
-  if (new_fill > highest_index()) refuse_slots(new_fill + 1);
-  if (new_fill > fill) {
-    // slots beyond the old fill come into use: leftovers there are freed
-    array_store(a, count_of(new_fill), nullptr);
+  const std::int64_t diff = added_count - length;
+  if (offset < after && (diff <= 0 || a->items - a->base >= diff)) {
+    // The elements before the offset are fewer: they move, closing the gap
+    // or opening it into the room at the front, and the rest stays put
+    // (so splice(@a, 0, 1) costs what shift does).
+    if (diff < 0) {
+      for (std::int64_t i = offset - 1; i >= 0; --i) a->items[i - diff] = a->items[i];
+      for (std::int64_t i = 0; i < -diff; ++i) a->items[i] = nullptr;
+      a->items -= diff;
+    } else {
+      a->items -= diff;
+      for (std::int64_t i = 0; i < offset; ++i) a->items[i] = a->items[i + diff];
+    }
+    a->max = count_of(a->max + diff);
+    a->fill = count_of(fill + diff);
+    for (std::int32_t k = 0; k < added_count; ++k) a->items[offset + k] = added[static_cast<std::size_t>(k)];
   } else {
-    a->fill = count_of(new_fill);
+    std::vector<ScalarValue*> tail;
+    for (std::int64_t i = offset + length; i <= fill; ++i) tail.push_back(a->items[i]);
+    for (std::int64_t i = offset; i <= fill; ++i) a->items[i] = nullptr;
+    std::int64_t new_fill = offset + added_count + after - 1;
+    if (new_fill > highest_index()) refuse_slots(new_fill + 1);
+    if (new_fill > fill) {
+      // slots beyond the old fill come into use: leftovers there are freed
+      array_store(a, count_of(new_fill), nullptr);
+    } else {
+      a->fill = count_of(new_fill);
+    }
+    for (std::int32_t k = 0; k < added_count; ++k) a->items[offset + k] = added[static_cast<std::size_t>(k)];
+    for (std::size_t k = 0; k < tail.size(); ++k) a->items[offset + added_count + static_cast<std::int64_t>(k)] = tail[k];
   }
-  for (std::int32_t k = 0; k < added_count; ++k) a->items[offset + k] = added[static_cast<std::size_t>(k)];
-  for (std::size_t k = 0; k < tail.size(); ++k) a->items[offset + added_count + static_cast<std::int64_t>(k)] = tail[k];
   for (ScalarValue*& r : removed) r = released_element(r);
   if (f.context == Context::List) {
     reserve_to(m0 + length);
