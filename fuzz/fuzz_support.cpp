@@ -162,6 +162,7 @@ void reset(Count level) {
   // what the lexer noted about the script (study, vec, /i, eval and the
   // like) changes how later scripts compile
   g_lex.fold_seen = g_lex.vec_seen = false;
+  pack_forget_strings();
   g_regex.uses_study = false;
   g_symbols.all_symbols = false;
   g_diag.in_eval = 0;

@@ -7,6 +7,7 @@
 // they all reach the interpreter's thread, where they cut a blocking read
 // short and are handled at its safe points. That thread starts with the
 // mask the process was given.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
   // Blocked before the thread is made, so no signal can land here in
   // between; the thread inherits this mask and sets the saved one.
   pthread_sigmask(SIG_BLOCK, &all, &call.mask);
+  // One thread allocates: it shares the main heap instead of setting up
+  // an arena of its own (a reservation and trimming of its own at start).
+  mallopt(M_ARENA_MAX, 1);
   pthread_attr_t attributes;
   pthread_t thread;
   if (pthread_attr_init(&attributes) == 0 && pthread_attr_setstacksize(&attributes, kInterpreterStack) == 0 &&

@@ -638,7 +638,9 @@ const char* process_switch(const char* s, bool from_hashbang) {
       while (*end && !ends_switch_text(static_cast<unsigned char>(*end))) ++end;
       g_driver.inplace = true;
       g_driver.inplace_extension.assign(s + 1, static_cast<std::size_t>(end - (s + 1)));
-      return nullptr;
+      // "#!/usr/local/bin/skua -i.bak -p" hands "-i.bak -p" over as one
+      // argument: a blank and "-" go on with the next switch there too.
+      return *end == ' ' || *end == '\t' ? end : nullptr;
     }
     case 'v':
       print_version_and_usage();

@@ -50,6 +50,13 @@ struct StatementState {
   ScalarValue* chop_result = nullptr;
   // The foreach holds of the running activations, innermost first.
   ForeachHold* holds = nullptr;
+  // The loop entry whose body (or continue part) the next activation
+  // runs; -1 for any other call.
+  Count body_entry = -1;
+  // A plain `last`, `next` or `redo` for that entry, handed back by a
+  // normal return instead of an unwinding (the same effect, far cheaper
+  // for the end of every loop): the op, 0 for none.
+  int pending_resume = 0;
 };
 StatementState g_statements;
 
@@ -99,6 +106,9 @@ struct Activation {
   // The package current when the activation began.
   SymbolTable* package = nullptr;
   const char* package_name = nullptr;
+  // The loop entry whose body this activation runs, -1 when it is not a
+  // loop's body.
+  Count body_of = -1;
 };
 
 
@@ -135,6 +145,18 @@ void free_temporaries_keeping(ScalarValue** keep, std::size_t n) {
   // A scalar that stands among the temporaries several times (a reference
   // taken in each pass of a loop) is kept once: keeping every entry would
   // let a one-statement loop grow the stack by one entry a pass.
+  if (n <= 1) {  // the usual case: no lists to build
+    ScalarValue* kept = nullptr;
+    for (std::int32_t i = base + 1; n == 1 && i <= g_values.temporaries_top; ++i) {
+      if (g_values.temporaries[i] == keep[0]) {
+        kept = scalar_ref(keep[0]);
+        break;
+      }
+    }
+    scalar_free_temporaries(base);
+    if (kept) scalar_make_mortal(kept);
+    return;
+  }
   std::vector<bool> taken(n, false);
   std::vector<ScalarValue*> kept;
   for (std::int32_t i = base + 1; n > 0 && i <= g_values.temporaries_top; ++i) {
@@ -622,12 +644,31 @@ void run_switch(Activation& a) {
   a.step = Step::Statement;
 }
 
+void resume(Activation& a, int value);
+void unwind(Activation& a);
+
+// An unlabelled `last`, `next` or `redo` statement in the body list of the
+// loop it resumes: the activation ends with a normal return and the loop's
+// activation resumes, exactly as the unwinding would have done.
+bool handed_to_loop(Activation& a, ExprNode* e) {
+  if (a.body_of < 0 || node_count(e) != 0) return false;
+  Op op = node_op(e);
+  if (op != Op::LAST && op != Op::NEXT && op != Op::REDO) return false;
+  if (find_loop_entry(std::string_view(), false, false) != a.body_of) return false;
+  unwind(a);
+  g_statements.pending_resume = static_cast<int>(op);
+  a.returned = a.sp;
+  a.step = Step::Done;
+  return true;
+}
+
 void run_statement(Activation& a) {
   Command* c = a.cmd;
   switch (c->kind) {
     case StmtKind::S_EXPR:
       if (c->part2.expr) {
         record_and_free(a);
+        if (handed_to_loop(a, c->part2.expr)) return;
         Count top = evaluate(c->part2.expr, wants_list(a) ? Context::List : Context::Scalar, a.sp);
         a.newsp = top;
         a.result = top > a.sp ? value_at(top) : &undefined_scalar;
@@ -776,10 +817,24 @@ void test_statement(Activation& a) {
   a.step = has_cond && !a.match ? Step::Leave : Step::Run;
 }
 
+// Runs the body or the continue part of the activation's loop; true when
+// it ended with a `last`, `next` or `redo` for this loop, which has then
+// been resumed.
+bool run_loop_list(Activation& a, Command* list) {
+  g_statements.body_entry = a.entry;
+  run_list(a, list);
+  g_statements.body_entry = -1;
+  int op = g_statements.pending_resume;
+  if (!op) return false;
+  g_statements.pending_resume = 0;
+  resume(a, op);
+  return true;
+}
+
 void run_body(Activation& a) {
   Command* c = a.cmd;
   bool searching = a.searching;
-  if (c->part1.block) run_list(a, c->part1.block);
+  if (c->part1.block && run_loop_list(a, c->part1.block)) return;
   if (!searching) {
     a.step = Step::Continue;
     return;
@@ -800,7 +855,7 @@ void run_body(Activation& a) {
 }
 
 void run_continue(Activation& a) {
-  if (a.cmd->part2.alternative) run_list(a, a.cmd->part2.alternative);
+  if (a.cmd->part2.alternative && run_loop_list(a, a.cmd->part2.alternative)) return;
   a.step = Step::EndIteration;
 }
 
@@ -978,6 +1033,8 @@ Count cmd_exec(Command* list, Context context, Count sp) {
   a.cmd = list;
   a.package = g_symbols.current_package;
   a.package_name = g_symbols.current_package_name;
+  a.body_of = g_statements.body_entry;
+  g_statements.body_entry = -1;
   g_exec.last_count = 0;
   bool resumed = false;
   int resume_value = 0;

@@ -88,10 +88,6 @@ std::string_view slot_constant(const EvalFrame& f, int i) {
 }
 
 
-// Ops that are not part of the interpreter yet: an honest failure, never a
-// fake result.
-[[noreturn]] void unsupported(const EvalFrame& f) { fatal_error("Unsupported operator %s", op_name(f.op)); }
-
 void push(EvalFrame& f, ScalarValue* v) { f.top = stack_push(f.top, v); }
 
 // The increment step: x becomes the current lvalue; a pre- or post-
@@ -423,6 +419,8 @@ bool entry_matches(const LoopEntry& e, std::string_view label, bool internal) {
   return is_loop_entry(e) && label == e.label;
 }
 
+}  // namespace
+
 // Finds the entry that loop control resumes: the innermost loop without a
 // label, else the innermost entry with the label (user labels never name
 // the internal entries). The entries above it are dropped.
@@ -440,6 +438,8 @@ Count find_loop_entry(std::string_view label, bool labelled, bool internal) {
   text.append(label.data(), label.size());
   fatal_error_text(text);
 }
+
+namespace {
 
 [[noreturn]] void loop_control(EvalFrame& f) {
   bool labelled = node_count(f.node) >= 1;
@@ -849,9 +849,11 @@ Count compute(EvalFrame& f) {
     case Op::SPRINTF:
       return do_sprintf(f);
     case Op::PACK:
+      return do_pack(f);
     case Op::UNPACK:
+      return do_unpack(f);
     case Op::VEC:
-      unsupported(f);
+      return do_vec(f);
 
     // subroutine calls
     case Op::SUBR:
@@ -1059,7 +1061,7 @@ InterpValues evaluate_list(ExprNode* list, Count base) {
   return InterpValues{g_exec.stack->items + base + 1, count_of(top - base)};
 }
 
-void stack_reserve(Count needed_top) {
+void stack_grow(Count needed_top) {
   ArrayValue* s = result_stack();
   if (needed_top <= s->max) return;
   std::size_t slot = sizeof(ScalarValue*);
@@ -1083,27 +1085,11 @@ void stack_reserve(Count needed_top) {
   s->max = count_of(want);
 }
 
-ScalarValue* stack_get(Count index) {
-  ArrayValue* s = result_stack();
-  return index >= 0 && index <= s->max ? s->items[index] : nullptr;
-}
-
 ScalarValue* slot_last_value(const EvalFrame& f, int k) {
   return f.marks[k] > f.marks[k - 1] ? value_at(f.marks[k]) : &undefined_scalar;
 }
 
-void stack_set(Count index, ScalarValue* value) {
-  if (index < 0) fatal_error("panic: result stack index %d", static_cast<int>(index));
-  stack_reserve(index);
-  g_exec.stack->items[index] = value;
-}
-
-// Indices on the result stack stay below its highest index (the block is
-// refused before), so the sums here need no wrap in either mode.
-Count stack_push(Count top, ScalarValue* value) {
-  stack_set(top + 1, value);
-  return top + 1;
-}
+void stack_index_fault(Count index) { fatal_error("panic: result stack index %d", static_cast<int>(index)); }
 
 void set_magic(ScalarValue* s) {
   if (s && s->magic && !scalar_is_shared(s)) magic_store(s->magic, s);

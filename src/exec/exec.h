@@ -159,11 +159,30 @@ Count evaluate(ExprNode* node, Context context, Count base);
 
 // The result stack. Entries are read and written by index; `stack_reserve`
 // grows the storage to hold at least `count` entries beyond index 0.
-void stack_reserve(Count needed_top);
-ScalarValue* stack_get(Count index);
-void stack_set(Count index, ScalarValue* value);
-// Pushes at top + 1 (growing as needed) and returns the new top.
-Count stack_push(Count top, ScalarValue* value);
+// They run for nearly every value the evaluator moves, so the common case
+// is inline; the growth and the faults are not.
+void stack_grow(Count needed_top);
+[[noreturn]] void stack_index_fault(Count index);
+inline void stack_reserve(Count needed_top) {
+  const ArrayValue* s = g_exec.stack;
+  if (!s || needed_top > s->max) stack_grow(needed_top);
+}
+inline ScalarValue* stack_get(Count index) {
+  const ArrayValue* s = g_exec.stack;
+  return s && index >= 0 && index <= s->max ? s->items[index] : nullptr;
+}
+inline void stack_set(Count index, ScalarValue* value) {
+  if (index < 0) stack_index_fault(index);
+  stack_reserve(index);
+  g_exec.stack->items[index] = value;
+}
+// Pushes at top + 1 (growing as needed) and returns the new top. Indices
+// on the result stack stay below its highest index (the block is refused
+// before), so the sum needs no wrap in either mode.
+inline Count stack_push(Count top, ScalarValue* value) {
+  stack_set(top + 1, value);
+  return top + 1;
+}
 // The value at an index; a null entry (a never-created array element)
 // reads as the undefined scalar.
 inline ScalarValue* value_at(Count index) {
@@ -215,6 +234,13 @@ void loop_pop_to(Count entry);
 // of an inner statement out in the last-statement registers: it is made a
 // temporary copy, so that it outlives the tree and the scopes that held it.
 void last_value_keep_alive();
+
+// ---------------------------------------------------------------------------
+// --- binary records (pack_ops.cpp)
+//
+// Empties the run's table of strings packed with "p": the tokens packed so
+// far read as unknown. For a host that runs several scripts in one process.
+void pack_forget_strings();
 
 // ---------------------------------------------------------------------------
 // --- subroutine calls (sub_call.cpp)

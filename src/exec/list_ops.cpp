@@ -308,8 +308,11 @@ Count do_aassign(EvalFrame& f) {
   bool list = f.context == Context::List;
   std::int32_t m0 = f.marks[0], m1 = f.marks[1], m2 = f.marks[2];
   AssignSwitches switches(local);
-  // the same variable may stand on both sides: the values go first
-  if (flags & node_flag::kCommon) {
+  // the same variable may stand on both sides: the values go first. A
+  // left side that is one array or hash copies every value itself before
+  // it changes anything, so that copy is not made twice.
+  const bool one_aggregate = m1 == m0 + 1 && list_marker_symbol(stack_get(count_of(m1)), nullptr) != nullptr;
+  if ((flags & node_flag::kCommon) && !one_aggregate) {
     for (std::int32_t i = m1 + 1; i <= m2; ++i)
       if (ScalarValue* v = stack_get(count_of(i))) stack_set(count_of(i), scalar_mortal(v));
   }

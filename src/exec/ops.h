@@ -78,6 +78,23 @@ Count do_chop(EvalFrame& f);
 // short-cut uses it too.
 int chop_scalar(ScalarValue* removed, ScalarValue* s);
 
+// ---------------------------------------------------------------------------
+// --- binary records (pack_ops.cpp): pack, unpack and vec.
+//
+// pack builds a record from a template and the items of slot 2; unpack
+// pushes the fields of a record as temporaries (in scalar context the first
+// field only). Fixed-width fields are written and read byte by byte in the
+// record's own order, whatever the host's. A 'p' field holds a token of the
+// run's table of packed strings, never an address.
+Count do_pack(EvalFrame& f);      // "X outside of string", "% may only be used in unpack"
+Count do_unpack(EvalFrame& f);    // "x outside of string", "X ...", "@ outside of string"
+// vec: the bit field's value; the assignable form links its LvalueString to
+// the source ("v"), growing the source with zero bytes to the field.
+Count do_vec(EvalFrame& f);
+// Whether a SUBSTR or VEC node is the assignable form, whose result is an
+// LvalueString linked to the source.
+bool lvalue_string_form(ExprNode* node);
+
 // Values that script code sees as aliases (grep's `$_`, sort's `$a` and
 // `$b`, a subroutine's `@_`). A reference taken with scalar_ref is given
 // up with release_hold: when nobody else holds the scalar any more it
@@ -311,6 +328,15 @@ Count do_rmdir(EvalFrame& f);     // no slot: $_
 Count do_run_program(EvalFrame& f);
 // The output of a command (back-quotes, qx); $? is its status.
 Count do_command_output(EvalFrame& f, ScalarValue* command);
+
+// ---------------------------------------------------------------------------
+// --- loop control (eval.cpp)
+//
+// The loop-stack entry that `last`, `next` or `redo` resumes: the innermost
+// loop without a label, else the innermost entry with the label (user
+// labels never name the internal "_SUB_" and "_EVAL_" entries); the
+// entries above it are dropped. No such entry is fatal ("Bad label: ...").
+Count find_loop_entry(std::string_view label, bool labelled, bool internal);
 
 // ---------------------------------------------------------------------------
 // --- the device link (device_ops.cpp)

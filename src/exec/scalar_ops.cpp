@@ -261,10 +261,12 @@ std::string number_text(double d) {
   return std::string(text, n < sizeof text ? n : sizeof text - 1);
 }
 
-// Only the assignable form of substr has an LvalueString as its result: the
-// constructor that enlarges the result marks the node as an assignment
-// target (the common flag) and makes slot 1 an lvalue slot.
-bool is_lvalue_form(ExprNode* node) {
+}  // namespace
+
+// Only the assignable form of substr and vec has an LvalueString as its
+// result: the constructor that enlarges the result marks the node as an
+// assignment target (the common flag) and makes slot 1 an lvalue slot.
+bool lvalue_string_form(ExprNode* node) {
   if (!(node->header.flags & node_flag::kCommon) || node_count(node) < 1) return false;
   switch (arg_kind(node_arg(node, 1))) {
     case ArgKind::LVAL:
@@ -276,8 +278,6 @@ bool is_lvalue_form(ExprNode* node) {
       return false;
   }
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Arithmetic.
@@ -453,26 +453,23 @@ Count do_length(EvalFrame& f) { return exit_number(f, scalar_length(operand_or_d
 
 Count do_substr(EvalFrame& f) {
   std::int64_t array_base = g_magic.array_base;
-  bool lvalue = is_lvalue_form(f.node);
+  bool lvalue = lvalue_string_form(f.node);
   // The numbers are read before the source's bytes are looked at: reading a
   // number may move the bytes of the scalar it reads. Positions are worked
   // out in 64 bits: $[ may move them outside the mode's range.
   std::int64_t pos = double_to_count(number(f, 2)) - array_base;
   bool has_length = slot_count(f) >= 3;
   std::int64_t length = has_length ? double_to_count(number(f, 3)) : 0;
+  // The assignable form writes the node's own result (an LvalueString),
+  // whatever the current target is; a link left from an earlier
+  // evaluation is given up first.
+  ScalarValue* target = lvalue ? node_result(f.node) : f.target;
+  if (lvalue) lvalue_unlink(target);
+  f.target = target;
   ScalarValue* source = frame_value(f, 1);
   std::string_view text = scalar_view(source);
   auto n = static_cast<std::int64_t>(text.size());
   if (pos < 0) pos += n + array_base;
-  // The assignable form writes the node's own result (an LvalueString),
-  // whatever the current target is; a link left from an earlier
-  // evaluation is dropped first.
-  ScalarValue* target = lvalue ? node_result(f.node) : f.target;
-  if (lvalue) {
-    target->magic = nullptr;
-    target->magic_owned = false;
-  }
-  f.target = target;
   if (pos < 0 || pos > n) {
     scalar_set_bytes(target, "", 0);
     return exit_normal(f);
@@ -483,13 +480,11 @@ Count do_substr(EvalFrame& f) {
   scalar_set_bytes(target, text.data() + pos, static_cast<std::uint32_t>(taken));
   if (lvalue && !scalar_is_shared(source)) {
     // Assigning to the target replaces these bytes of the source (the "s"
-    // store). The link does not own the source.
+    // store).
     auto* place = reinterpret_cast<LvalueString*>(target);
     place->offset = static_cast<StrLen>(pos);
     place->length = static_cast<StrLen>(taken);
-    target->magic = source;
-    target->magic_owned = false;
-    source->rare = 's';
+    lvalue_link(target, source, 's');
   }
   return exit_normal(f);
 }

@@ -26,7 +26,7 @@ struct IoStream {
   bool unbuffered = false;     // flush after every write (standard error, $|)
   int write_error = 0;         // the error number of the first write (or close) that failed
   char* name = nullptr;        // the handle it serves, for messages; owned
-  char* buffer = nullptr;      // read or write buffer, kStreamBufferSize bytes
+  char* buffer = nullptr;      // read or write buffer: kStreamBufferSize bytes, 64 KB when only reading
   std::int32_t position = 0;   // next unread byte in the read buffer
   std::int32_t count = 0;      // bytes buffered: unread (reading) or unwritten (writing)
   std::int32_t pushed_back = -1;  // one byte given back with io_stream_unget

@@ -21,6 +21,14 @@ void note_write_failure(IoStream* s) {
   if (!s->write_error) s->write_error = plat_error() ? plat_error() : EIO;
 }
 
+// A stream that only reads takes its input in larger blocks: one read
+// system call per 64 KB of a long file instead of per 4 KB. A stream that
+// writes keeps the smaller buffer, so its output goes out in the same
+// pieces as ever.
+constexpr std::int32_t kReadOnlyBufferSize = 65536;
+
+std::int32_t buffer_size(const IoStream* s) { return s->writable ? kStreamBufferSize : kReadOnlyBufferSize; }
+
 }  // namespace
 
 IoStream* io_stream_from_fd(int fd, bool readable, bool writable) {
@@ -29,7 +37,7 @@ IoStream* io_stream_from_fd(int fd, bool readable, bool writable) {
   s->fd = fd;
   s->readable = readable;
   s->writable = writable;
-  s->buffer = static_cast<char*>(::operator new(kStreamBufferSize));
+  s->buffer = static_cast<char*>(::operator new(static_cast<std::size_t>(buffer_size(s))));
   return s;
 }
 
@@ -58,7 +66,7 @@ int io_stream_refill(IoStream* s) {
   if (!s->readable || s->fd < 0) return -1;
   s->position = s->count = 0;
   if (s->at_eof) return -1;
-  long got = plat_read(s->fd, s->buffer, kStreamBufferSize);
+  long got = plat_read(s->fd, s->buffer, static_cast<std::size_t>(buffer_size(s)));
   if (got <= 0) {
     if (got < 0) s->error = true;
     s->at_eof = true;

@@ -1023,6 +1023,7 @@ void regex_free(RegexProgram* program) {
   mem_free(program->group_starts);
   mem_free(program->group_ends);
   mem_free(program->long_links);
+  regex_free_facts(program);
   program->~RegexProgram();
   mem_free(program);
 }

@@ -2,10 +2,15 @@
 //
 // A fast-search string is a ScalarValue whose buffer holds the needle, its
 // zero byte and, right behind it, a 256-entry table of 8-bit skips, so one
-// allocation of length + 258 bytes holds both. Its rarest byte is kept in
-// `rare` and that byte's position in `state`; the byte is chosen among the
-// first 255 positions, so the position fits the field and never reads as
-// the freed-record mark (255) that `state` holds for a free scalar. Skips
+// allocation of length + 258 bytes holds both; the last of those bytes
+// holds the position of the partner byte (below). Its rarest byte is kept
+// in `rare` and that byte's position in `state`; the byte is chosen among
+// the first 255 positions, so the position fits the field and never reads
+// as the freed-record mark (255) that `state` holds for a free scalar.
+// The partner is the rarest byte at another place (another value where the
+// needle has one): a search looks for both at once, sixteen candidates a
+// step, so a rarest byte that is common in the text (the "/" of a path in
+// a log line) no longer stops the search at each of its occurrences. Skips
 // are capped at 255, which keeps every skip at or below the true distance;
 // an entry of 0 always means "this byte ends the needle", and the whole
 // needle is compared there.
@@ -19,6 +24,9 @@
 // is left unstudied.
 #include <array>
 #include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <cstring>
 
@@ -91,6 +99,12 @@ const Byte* bytes_of(const char* p) { return reinterpret_cast<const Byte*>(p); }
 
 const Byte* skip_table(const ScalarValue* needle) { return bytes_of(needle->buffer) + needle->length + 1; }
 
+// Where the partner byte's position is kept: the last byte of the room
+// behind the needle.
+Byte& partner_slot(const ScalarValue* needle) {
+  return reinterpret_cast<Byte*>(needle->buffer)[needle->length + kTableRoom - 1];
+}
+
 bool is_compiled(const ScalarValue* s) { return (s->string_flags & string_flag::kFastSearch) != 0; }
 bool is_folded(const ScalarValue* s) { return (s->string_flags & string_flag::kFastFolded) != 0; }
 
@@ -140,6 +154,53 @@ struct BackwardBoundary {
   }
 };
 
+// The leftmost place in [from, end) holding the n-byte needle and not on
+// a second byte: candidates are the places where the needle's bytes at k
+// and k2 (two different positions) both stand, found sixteen at a time and
+// so in increasing order; each is compared in full.
+const char* pair_search(const char* from, const char* end, const Byte* word, std::ptrdiff_t n, std::ptrdiff_t k,
+                        std::ptrdiff_t k2, ForwardBoundary& walk) {
+  const char* p = from;
+  const char* const last = end - n;  // the last place a match can start
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(static_cast<char>(word[k]));
+  const __m128i second = _mm_set1_epi8(static_cast<char>(word[k2]));
+  // sixteen candidates p .. p + 15 read up to p + 15 + max(k, k2) < end
+  while (last - p >= 15) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k2));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+    while (mask != 0) {
+      const char* c = p + __builtin_ctz(mask);
+      if (std::memcmp(c, word, static_cast<std::size_t>(n)) == 0 && !walk.second(c)) return c;
+      mask &= mask - 1;
+    }
+    p += 16;
+  }
+  if (p <= last && last - from >= 15) {
+    // The last places in one more step over the sixteen that end at the
+    // last one, those before p (already looked at) masked off.
+    const char* q = last - 15;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k2));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+    mask &= ~0u << (p - q);
+    while (mask != 0) {
+      const char* c = q + __builtin_ctz(mask);
+      if (std::memcmp(c, word, static_cast<std::size_t>(n)) == 0 && !walk.second(c)) return c;
+      mask &= mask - 1;
+    }
+    return nullptr;
+  }
+#endif
+  for (; p <= last; ++p) {
+    if (bytes_of(p)[k] == word[k] && bytes_of(p)[k2] == word[k2] && std::memcmp(p, word, static_cast<std::size_t>(n)) == 0 &&
+        !walk.second(p))
+      return p;
+  }
+  return nullptr;
+}
+
 // The skip-table scan over [from, end) of a compiled, non-empty needle;
 // second bytes are judged relative to begin.
 const char* table_search(const char* begin, const char* from, const char* end, const ScalarValue* needle) {
@@ -170,16 +231,9 @@ const char* table_search(const char* begin, const char* from, const char* end, c
     // passed over exactly as the walk does.
     std::ptrdiff_t k = needle->state;
     if (k >= n || word[k] != needle->rare) k = 0;
-    const Byte rare = word[k];
-    const char* p = from;
-    while (end - p >= n) {
-      const void* hit = std::memchr(p + k, rare, static_cast<std::size_t>(end - p - k - (n - 1 - k)) );
-      if (!hit) return nullptr;
-      p = static_cast<const char*>(hit) - k;
-      if (std::memcmp(p, word, static_cast<std::size_t>(n)) == 0 && !walk.second(p)) return p;
-      ++p;
-    }
-    return nullptr;
+    std::ptrdiff_t k2 = partner_slot(needle);
+    if (k2 >= n || k2 == k) k2 = k == n - 1 ? 0 : n - 1;
+    return pair_search(from, end, word, n, k, k2, walk);
   }
   const Byte* table = skip_table(needle);
   std::ptrdiff_t i = (from - begin) + n - 1;  // the candidate's last byte
@@ -283,6 +337,19 @@ void fast_compile(ScalarValue* needle, bool fold) {
   }
   needle->rare = n > 0 ? word[position] : 0;
   needle->state = static_cast<std::uint8_t>(position);
+
+  // The partner: the rarest byte at another of those positions, another
+  // value where the needle has one (two equal bytes say less than two
+  // different ones).
+  std::int32_t partner = -1;
+  for (std::int32_t i = 0; i < limit; ++i) {
+    if (i == position) continue;
+    const bool better = partner < 0 || (word[i] != word[position] && word[partner] == word[position]) ||
+                        ((word[i] != word[position]) == (word[partner] != word[position]) &&
+                         kFrequency[word[i]] < kFrequency[word[partner]]);
+    if (better) partner = i;
+  }
+  partner_slot(needle) = static_cast<Byte>(partner < 0 ? 0 : partner);
 }
 
 const char* fast_search(const char* begin, const char* end, ScalarValue* needle) {

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "chars.h"
 #include "platform/platform.h"
@@ -54,8 +55,6 @@ struct LoopMark {
   const char* position = nullptr;
   const LoopMark* outer = nullptr;
 };
-
-struct ProgramFacts;
 
 struct MatcherState {
   RegexProgram* program = nullptr;
@@ -200,14 +199,15 @@ inline std::uint16_t char_code(const char* p, int width) {
 // which bytes can start a match (the start filter), whether the program is
 // a lone repeat (lone_repeat_of) and, per class node, a table of the
 // single-byte codes the class accepts. All are pure functions of the
-// program's bytes, its size, its group count and the double-byte switch, so
-// a remembered entry is used only while all of these are the same -
-// compared byte for byte at each call, never trusted by the program's
-// address alone (a freed program's address comes back for another).
-// Programs too long to compare cheaply get fresh facts per call and no
-// class tables. Nothing here changes a result: the filter skips only tries
-// that are sure to fail, a lone repeat's try takes the walk's own steps,
-// and a table answers exactly as the class list.
+// program (its bytes never change once compiled) and the double-byte
+// switch, so they live in the program record itself, made on first need,
+// freed with the program, and learnt again when the switch has turned.
+// Nothing here changes a result: the filter skips only tries that are sure
+// to fail, a lone repeat's try takes the walk's own steps, and a table
+// answers exactly as the class list. The three records are named outside
+// this file's private names because the program record holds one.
+
+}  // namespace
 
 // Which bytes a try needs at its start position for its first node to have
 // a chance, found through groups and multi-way alternatives down to the
@@ -244,16 +244,10 @@ struct ClassTable {
   bool accepts[256] = {};
 };
 
-constexpr std::int32_t kRememberedProgramLimit = 512;  // bytes compared per call
 constexpr int kClassTables = 4;
-constexpr int kRememberedPrograms = 4;
 
 struct ProgramFacts {
-  const RegexProgram* program = nullptr;  // where to look first; not proof
-  std::int32_t program_size = 0;
-  std::uint16_t group_count = 0;
-  bool sjis = false;
-  bool remembered = false;  // the bytes below are valid (else a one-call entry)
+  bool sjis = false;  // the double-byte switch the facts were learnt under
   bool filter_ready = false;
   StartFilter filter;
   bool shape_ready = false;
@@ -262,97 +256,26 @@ struct ProgramFacts {
   ClassTable classes[kClassTables];
   std::int32_t last_class = -1;  // the class asked for last, and its table
   const ClassTable* last_table = nullptr;
-  std::uint8_t bytes[kRememberedProgramLimit];
 };
 
-ProgramFacts g_remembered[kRememberedPrograms];
-int g_remembered_next = 0;
-ProgramFacts g_one_call;  // for programs beyond the limit
-ProgramFacts* g_last_facts = nullptr;
+namespace {
 
-// Programs are short: compared eight bytes at a time, inline, the last
-// eight overlapping the ones before.
-inline bool same_word(const std::uint8_t* a, const std::uint8_t* b) {
-  std::uint64_t x;
-  std::uint64_t y;
-  std::memcpy(&x, a, 8);
-  std::memcpy(&y, b, 8);
-  return x == y;
-}
-inline bool same_bytes(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t n) {
-  if (n < 8) return std::memcmp(a, b, n) == 0;
-  for (std::uint32_t i = 0; i + 8 < n; i += 8) {
-    if (!same_word(a + i, b + i)) return false;
-  }
-  return same_word(a + n - 8, b + n - 8);
-}
-
-// The remembered entry holds the facts of this program as it is now.
-inline bool facts_describe(const ProgramFacts& f, const RegexProgram* program, bool sjis) {
-  return f.remembered && f.program_size == program->program_size && f.group_count == program->group_count &&
-         f.sjis == sjis && same_bytes(f.bytes, program->program, program->program_size);
-}
-
-// The facts for this call's program.
-ProgramFacts* program_facts(const RegexProgram* program) {
-  const bool sjis = sjis_enabled();
-  const std::int32_t size = program->program_size;
-  if (size > kRememberedProgramLimit) {
-    ProgramFacts& f = g_one_call;
-    f.program = program;
-    f.program_size = size;
-    f.group_count = program->group_count;
-    f.sjis = sjis;
-    f.remembered = false;
-    f.filter_ready = false;
-    f.shape_ready = false;
-    f.class_count = 0;
-    f.last_class = -1;
-    return &f;
-  }
-  auto same = [&](const ProgramFacts& f) { return facts_describe(f, program, sjis); };
-  ProgramFacts* slot = nullptr;
-  for (ProgramFacts& f : g_remembered) {
-    if (f.program == program) {
-      if (same(f)) return &f;
-      slot = &f;  // the same address with other contents: replace it
-      break;
-    }
-  }
-  if (slot == nullptr) {
-    for (ProgramFacts& f : g_remembered) {
-      if (same(f)) {
-        f.program = program;
-        return &f;
-      }
-    }
-    slot = &g_remembered[g_remembered_next];
-    g_remembered_next = (g_remembered_next + 1) % kRememberedPrograms;
-  }
-  slot->program = program;
-  slot->program_size = size;
-  slot->group_count = program->group_count;
-  slot->sjis = sjis;
-  slot->remembered = true;
-  slot->filter_ready = false;
-  slot->shape_ready = false;
-  slot->class_count = 0;
-  slot->last_class = -1;
-  std::memcpy(slot->bytes, program->program, size);
-  return slot;
-}
-
-// The facts of this call's program, looked up on first need; the entry the
-// previous call used is tried first.
+// The facts of this call's program, kept in the program record and made
+// on first need; learnt again when the double-byte switch has turned.
 inline ProgramFacts* call_facts() {
   MatcherState& m = g_matcher;
   if (m.facts == nullptr) {
-    ProgramFacts* last = g_last_facts;
-    const RegexProgram* program = m.program;
-    m.facts = last != nullptr && last->program == program && facts_describe(*last, program, sjis_enabled())
-                  ? last
-                  : program_facts(program);
-    g_last_facts = m.facts;
+    RegexProgram* program = m.program;
+    const bool sjis = sjis_enabled();
+    ProgramFacts* f = program->facts;
+    if (f == nullptr) {
+      f = new (mem_alloc(sizeof(ProgramFacts))) ProgramFacts{};
+      program->facts = f;
+      f->sjis = !sjis;
+    }
+    if (f->sjis != sjis) *f = ProgramFacts{};
+    f->sjis = sjis;
+    m.facts = f;
   }
   return m.facts;
 }
@@ -403,7 +326,6 @@ inline const ClassTable* class_table(const std::uint8_t* node) {
   const MatcherState& m = g_matcher;
   if (!m.accelerate) return nullptr;
   ProgramFacts* f = call_facts();
-  if (!f->remembered) return nullptr;
   const auto offset = static_cast<std::int32_t>(node - m.program->program);
   if (offset == f->last_class) return f->last_table;
   int i = 0;
@@ -1332,6 +1254,13 @@ void keep_positions(const char* search_start, const char* subject_end, const cha
 }
 
 }  // namespace
+
+void regex_free_facts(RegexProgram* program) {
+  if (!program->facts) return;
+  program->facts->~ProgramFacts();
+  mem_free(program->facts);
+  program->facts = nullptr;
+}
 
 bool regex_exec(RegexProgram* program, const char* search_start, const char* subject_end,
                 const char* subject_begin, std::int32_t minimum_end_offset, ScalarValue* studied,

@@ -178,7 +178,11 @@ void copy_into_regex(RegexProgram* r, const char* begin, const char* end) {
   // the text may lie in the old copy: then the old block goes only after
   bool inside_old = old && address(begin) >= address(old) && address(begin) <= address(r->subject_end) &&
                     r->subject_begin == old;
-  char* copy = static_cast<char*>(inside_old ? mem_alloc(n + 1) : grow_block(old, n + 1));
+  // nothing to keep (a failed match cleared the groups): any old block
+  // holds the one zero byte
+  char* copy = static_cast<char*>(inside_old    ? mem_alloc(n + 1)
+                                  : old && n == 0 ? old
+                                                  : grow_block(old, n + 1));
   if (n) std::memcpy(copy, begin, n);
   copy[n] = '\0';
   auto in = [&](const char* x) { return address(x) >= address(begin) && address(x) <= address(end); };

@@ -97,6 +97,8 @@ constexpr std::uint8_t kImplicit = 0x04;   // the line anchor came from a leadin
 // the byte program. One allocation holds the record and the program; the
 // group arrays, the pattern copy, the subject copy and the two literals are
 // separate blocks it owns.
+struct ProgramFacts;
+
 struct RegexProgram {
   // Group 0 is the whole match; a group that took no part has null entries.
   // Both arrays hold group_count + 1 entries.
@@ -131,6 +133,9 @@ struct RegexProgram {
   // node's own field holds rx::kLongLink.
   std::int32_t* long_links = nullptr;
   std::int32_t long_link_count = 0;
+  // What the matcher has learnt of the program (its start filter, class
+  // tables, shape): made by the first regex_exec that needs it, owned.
+  ProgramFacts* facts = nullptr;
 };
 
 // What the compiler and the matcher read of the rest of the interpreter.

@@ -14,6 +14,10 @@
 
 #include "regex/regex.h"
 
+// Releases what the matcher learnt of a program (match.cpp); regex_free
+// calls it.
+void regex_free_facts(RegexProgram* program);
+
 namespace rx {
 
 constexpr std::int32_t kNodeHeader = 3;     // op byte + next offset

@@ -135,7 +135,31 @@ std::int64_t apply_table_delete_squeeze(const std::int16_t* entries, bool byte_m
 std::int64_t apply_table_plain(const std::int16_t* entries, bool byte_mode, const unsigned char* s,
                                std::uint32_t n, Writer& w) {
   std::int64_t count = 0;
-  for (std::uint32_t i = 0; i < n;) {
+  std::uint32_t i = 0;
+  {
+    // The usual bytes first, straight into the buffer: one byte in, at most
+    // one out, so the n + 1 bytes the writer starts with always suffice.
+    // A lead byte or a double-byte replacement goes on below.
+    char* out = w.out->buffer;
+    std::uint32_t at = w.at;
+    for (; i < n; ++i) {
+      const unsigned char b = s[i];
+      if (!byte_mode && sjis_is_lead(b) && i + 1 < n) break;
+      const std::int16_t u = entries[b];
+      if (u == kUnchanged) {
+        out[at++] = static_cast<char>(b);
+      } else if (u == kDelete) {
+        continue;
+      } else if (static_cast<std::uint16_t>(u) <= 0xFF) {
+        out[at++] = static_cast<char>(u);
+        ++count;
+      } else {
+        break;
+      }
+    }
+    w.at = at;
+  }
+  while (i < n) {
     if (char_length(s, i, n, byte_mode) == 2) {
       w.byte(s[i]);
       w.byte(s[i + 1]);

@@ -213,9 +213,14 @@ std::int16_t hash_compute(const HashTable* t, const char* key, StrLen key_length
   std::int32_t n = t->coefficient_count;
   if (n > kCoefficientCount) n = kCoefficientCount;
   if (n > key_length) n = key_length;
-  std::int16_t h = 0;
-  for (std::int32_t i = 0; i < n; ++i) h = wrap_i16((h + kCoefficientCycle[i % 16] * key_byte(key, key_length, i)) * 5);
-  return h;
+  // Every step wraps to 16 bits; sums and products agree modulo 2^16 with
+  // those of a wider register, so the wrap is taken once, at the end.
+  std::uint32_t h = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const auto byte = static_cast<std::int32_t>(static_cast<std::int8_t>(static_cast<unsigned char>(key[i])));
+    h = (h + static_cast<std::uint32_t>(kCoefficientCycle[i % 16] * byte)) * 5u;
+  }
+  return wrap_i16(static_cast<std::int32_t>(h & 0xFFFFu));
 }
 
 HashTable* hash_new(int coefficient_count) {

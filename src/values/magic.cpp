@@ -450,14 +450,18 @@ void store_variable(ScalarValue* v, std::string_view name) {
 // place, clamped to what the source holds now (it may have shrunk since).
 void store_substring(ScalarValue* source, ScalarValue* assigned) {
   auto* target = reinterpret_cast<LvalueString*>(assigned);
-  source->rare = 0;
-  assigned->magic = nullptr;
-  assigned->magic_owned = false;
   StrLen have = scalar_length(source);
   StrLen offset = target->offset < have ? target->offset : have;
   StrLen length = target->length < have - offset ? target->length : have - offset;
   std::string_view text = scalar_view(assigned);
   str_insert(source, offset, length, text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
+// The kind of the link an assignable substr or vec result holds: its own
+// kind byte, while it is linked to that record.
+int link_kind(const ScalarValue* record, const ScalarValue* assigned) {
+  if (assigned->magic != record || (assigned->string_flags & kFastSearch)) return 0;
+  return assigned->rare == 's' || assigned->rare == 'v' ? assigned->rare : 0;
 }
 
 void store_environment(ScalarValue* record, ScalarValue* v) {
@@ -482,7 +486,6 @@ void magic_init() {
   // the calls up the layers stay as start-up installed them
   MagicState fresh;
   fresh.save_last_read = g_magic.save_last_read;
-  fresh.vec_store = g_magic.vec_store;
   fresh.set_breakpoint = g_magic.set_breakpoint;
   fresh.last_match.refresh = g_magic.last_match.refresh;
   mem_free(g_magic.field_separator);
@@ -549,8 +552,35 @@ StrLen magic_length(ScalarValue* record) {
   return scalar_length(magic_fetch(record));
 }
 
+void lvalue_link(ScalarValue* target, ScalarValue* source, int kind) {
+  lvalue_unlink(target);
+  target->magic = scalar_ref(source);
+  target->magic_owned = true;
+  target->rare = static_cast<std::uint8_t>(kind);
+}
+
+void lvalue_unlink(ScalarValue* target) {
+  ScalarValue* source = target->magic;
+  if (!source || !link_kind(source, target)) return;
+  target->magic = nullptr;
+  target->magic_owned = false;
+  target->rare = 0;
+  scalar_free(source);
+}
+
 void magic_store(ScalarValue* record, ScalarValue* assigned) {
   if (!record || !assigned) return;
+  if (int kind = link_kind(record, assigned)) {
+    // Each link stores once; the reference it held is given up afterwards,
+    // which frees a source that its owner let go of meanwhile.
+    if (kind == 's') {
+      store_substring(record, assigned);
+    } else {
+      vec_store(record, reinterpret_cast<LvalueString*>(assigned));
+    }
+    lvalue_unlink(assigned);
+    return;
+  }
   Symbol* s = record->symbol;
   switch (record->rare) {
     case 0:
@@ -583,12 +613,6 @@ void magic_store(ScalarValue* record, ScalarValue* assigned) {
       break;
     case 'L':
       store_breakpoint(record, assigned);
-      break;
-    case 's':
-      store_substring(record, assigned);
-      break;
-    case 'v':
-      if (g_magic.vec_store) g_magic.vec_store(record, reinterpret_cast<LvalueString*>(assigned));
       break;
     default:  // "X" (a copied glob's name) and anything else
       break;

@@ -269,6 +269,22 @@ void scalar_set_number(ScalarValue* s, double d) {
   s->number_valid = 1;
 }
 
+namespace {
+
+// A record whose bytes went to another scalar takes that scalar's old
+// buffer, holding no text: the record is about to be recycled, and one
+// that keeps a buffer needs no new allocation when it is used again.
+void hand_back_buffer(ScalarValue* s, char* buffer, StrLen capacity) {
+  s->buffer = buffer;
+  s->capacity = buffer ? capacity : 0;
+  if (buffer) buffer[0] = '\0';
+  s->length = 0;
+  s->offset = 0;
+  s->string_flags = 0;
+}
+
+}  // namespace
+
 void scalar_copy(ScalarValue* d, const ScalarValue* s) {
   if (s == d || d == &undefined_scalar) return;
   if (!s) {
@@ -279,21 +295,19 @@ void scalar_copy(ScalarValue* d, const ScalarValue* s) {
   }
   if (s->string_flags & kValid) {
     if ((s->string_flags & kTemporary) && !scalar_is_shared(s)) {
-      // A temporary gives its buffer away instead of being copied.
+      // A temporary gives its buffer away instead of being copied, and
+      // takes the old one in exchange: it dies soon.
       auto* from = const_cast<ScalarValue*>(s);
       undo_offset(d);
-      mem_free(d->buffer);
+      char* old = d->buffer;
+      const auto old_capacity = d->capacity;
       d->buffer = from->buffer;
       d->capacity = from->capacity;
       d->length = from->length;
       d->offset = from->offset;
       d->state = from->state;
       d->string_flags = static_cast<std::uint8_t>(from->string_flags & ~kTemporary);
-      from->buffer = nullptr;
-      from->capacity = 0;
-      from->length = 0;
-      from->offset = 0;
-      from->string_flags = 0;
+      hand_back_buffer(from, old, old_capacity);
       from->state = static_cast<std::uint8_t>(ScalarState::Normal);
     } else {
       if (d->buffer) undo_offset(d);
@@ -374,6 +388,18 @@ void scalar_bytes_changed(ScalarValue* s) {
   s->glob = false;
 }
 
+void scalar_zero_extend(ScalarValue* s, std::uint64_t n) {
+  if (s == &undefined_scalar) return;
+  if (!(s->string_flags & kValid)) scalar_string(s);
+  std::uint64_t length = length_of(s);
+  if (length >= n) return;
+  scalar_grow(s, n + 1);
+  std::memset(s->buffer + length, 0, static_cast<std::size_t>(n - length + 1));
+  s->length = static_cast<StrLen>(n);
+  set_string_only(s);
+  s->glob = false;
+}
+
 void str_insert(ScalarValue* b, std::uint32_t offset, std::uint32_t length, const char* bytes, std::uint32_t n) {
   if (b == &undefined_scalar) return;
   if (!(b->string_flags & kValid)) scalar_string(b);
@@ -416,7 +442,8 @@ void scalar_replace(ScalarValue* d, ScalarValue* s) {
   if (d == &undefined_scalar || !s || s == d) return;
   undo_offset(d);
   undo_offset(s);
-  mem_free(d->buffer);
+  char* old = d->buffer;
+  const StrLen old_capacity = d->capacity;
   d->buffer = s->buffer;
   d->capacity = s->capacity;
   d->length = s->length;
@@ -428,8 +455,15 @@ void scalar_replace(ScalarValue* d, ScalarValue* s) {
   d->carrier = s->carrier;
   d->glob = s->glob;
   if (s->glob) d->symbol = s->symbol;
-  if (s->magic && s->magic_owned) scalar_free(s->magic);
-  mem_free(s);
+  // The source record goes back to the free list holding the old buffer,
+  // for the next work scalar (a substitution's or a transliteration's per
+  // line).
+  hand_back_buffer(s, old, old_capacity);
+  s->number_valid = 0;
+  s->carrier = nullptr;
+  s->glob = false;
+  s->references = 0;
+  scalar_free(s);
 }
 
 const char* scalar_string(ScalarValue* s) {

@@ -12,13 +12,9 @@
 #include "chars.h"
 #include "values/values.h"
 
-namespace {
-
-struct SjisState {
-  bool enabled = true;  // double-byte recognition
-};
-
 SjisState g_sjis;
+
+namespace {
 
 // Code of the character at t: a double-byte pair when t starts one,
 // else the byte itself. Sets *width to the bytes it covers.
@@ -85,10 +81,6 @@ void sjis_init(const char* setting, const char* lc_all, const char* lc_ctype, co
 void sjis_set_enabled(bool on) { g_sjis.enabled = on; }
 
 bool sjis_enabled() { return g_sjis.enabled; }
-
-bool sjis_is_lead(unsigned char byte) {
-  return g_sjis.enabled && ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
-}
 
 int sjis_position(const char* start, const char* position) {
   // An odd run of lead-range bytes right before the position means the

@@ -130,7 +130,15 @@ void sjis_init(const char* setting, const char* lc_all = nullptr, const char* lc
                const char* lang = nullptr);
 void sjis_set_enabled(bool on);
 bool sjis_enabled();
-bool sjis_is_lead(unsigned char byte);
+// The switch, set only by the two routines above; the lead-byte test reads
+// it inline, as it runs for nearly every byte the interpreter scans.
+struct SjisState {
+  bool enabled = true;  // double-byte recognition
+};
+extern SjisState g_sjis;
+inline bool sjis_is_lead(unsigned char byte) {
+  return byte >= 0x81 && g_sjis.enabled && (byte <= 0x9F || (byte >= 0xE0 && byte <= 0xFC));
+}
 int sjis_position(const char* start, const char* position);
 const char* sjis_find_char(const char* text, std::uint16_t code);
 char* sjis_lower_text(char* text);
@@ -224,6 +232,9 @@ void scalar_cat_bytes(ScalarValue* s, const char* bytes, std::uint32_t n);
 void scalar_cat_string(ScalarValue* s, const char* text);
 void scalar_cat_scalar(ScalarValue* destination, ScalarValue* source);
 void scalar_chop_front(ScalarValue* s, char* new_start);
+// Extends the string with zero bytes to n bytes (a longer one is left as
+// it is); the number is dropped when it grows.
+void scalar_zero_extend(ScalarValue* s, std::uint64_t n);
 void str_insert(ScalarValue* s, std::uint32_t offset, std::uint32_t length, const char* bytes, std::uint32_t n);
 void scalar_replace(ScalarValue* destination, ScalarValue* source);
 const char* scalar_string(ScalarValue* s);
@@ -481,13 +492,43 @@ void reset_variables(const char* text, SymbolTable* package);
 // values/magic.cpp (and by start-up, which fills the ids, the start time,
 // the in-place extension and the argument vector).
 
-// The assignable result of substr and vec in lvalue position: its magic link
-// points (without owning) at the source scalar, whose kind byte is "s" or "v".
+// The assignable result of substr and vec in lvalue position: while linked,
+// its magic points at the source scalar and its own kind byte is "s" or
+// "v". The kind stays with the target, not the source, so two targets
+// linked to one string (`(vec($s, 0, 8), vec($s, 1, 8)) = (1, 2)`) each
+// make their own store; and the link holds a reference on the source, so a
+// source its owner frees before the store (a deleted element) is still
+// there to be written, and goes when the link is given up.
 struct LvalueString {
   ScalarValue value;
   StrLen offset = 0;
   StrLen length = 0;
 };
+// Links the target to its source (an earlier link is given up first); the
+// first assignment to the target stores into the source and unlinks it.
+void lvalue_link(ScalarValue* target, ScalarValue* source, int kind);
+// Gives up the target's link, if it has one.
+void lvalue_unlink(ScalarValue* target);
+
+// vec's bit fields. A field of `size` bits starts at bit `bit_offset`
+// (bit 0 is the low bit of the first byte). Widths below 8 take the bits
+// of one byte (a field crossing into the next byte keeps only the first
+// byte's part); 8, 16 and 32 bits are whole bytes, big-endian; every other
+// width reads as 0 and stores nothing.
+//
+// The bytes a field needs, (bit_offset + size + 7) / 8, worked out in 64
+// bits so that it never wraps.
+std::int64_t vec_bytes_needed(std::int64_t bit_offset, std::int64_t size);
+// The field's value; 0 when the string is shorter than the bytes the field
+// needs, or when the offset is negative or the width below 1.
+std::uint32_t vec_read(std::string_view bytes, std::int64_t bit_offset, std::int64_t size);
+// The "v" store: the target was assigned a number; its low bits go into the
+// linked source at the target's place (the bit offset for widths below 8,
+// else the byte offset; the width in the length field). The source is
+// extended with zero bytes first when it has shrunk since the fetch; the
+// source's own set magic runs afterwards (an %ENV element reaches the
+// environment). magic_store calls it and unlinks the target.
+void vec_store(ScalarValue* source, LvalueString* target);
 
 // The last successful match, kept for $&, $1..., $+, $` and $'. Offsets count
 // from the start of the subject the match ran on; `text` is the kept copy of
@@ -553,9 +594,6 @@ struct MagicState {
   // The statement layer: a debugger line element was assigned; `element`
   // carries the statement link, `on` is the assigned truth.
   void (*set_breakpoint)(ScalarValue* element, bool on) = nullptr;
-  // The vec operator, not part of the interpreter yet: stores a vec
-  // target's bits into its source. Unset, the store changes nothing.
-  void (*vec_store)(ScalarValue* source, LvalueString* target) = nullptr;
 };
 extern MagicState g_magic;
 

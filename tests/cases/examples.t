@@ -112,6 +112,204 @@ wordfreq.skua
 1 cherry
 --- oracle
 tr -cs 'A-Za-z' '\n' | tr 'A-Z' 'a-z' | grep -v '^$' | LC_ALL=C sort | uniq -c | LC_ALL=C sort -k1,1nr -k2,2 | awk '{print $1, $2}'
+=== logsummary_counts_levels_statuses_and_paths
+# logsummary.skua: the time span, lines per level, requests per status and
+# the three paths asked for most often
+--- copy logsummary.skua
+examples/logsummary.skua
+--- copy server.log
+examples/server.log
+--- args
+logsummary.skua server.log
+--- stdout
+22 lines from 2026-03-01 08:00:01 to 2026-03-01 08:30:00
+
+lines by level
+     2  DEBUG
+     3  ERROR
+    14  INFO
+     3  WARN
+
+8 requests by status
+     5  200
+     1  302
+     1  404
+     1  502
+
+most requested paths
+     2  /api/items
+     2  /index.html
+     1  /favicon.ico
+--- oracle
+awk 'NF>=3{n++; if(n==1)f=$1" "$2; l=$1" "$2} END{print n" lines from "f" to "l}' server.log; echo; echo "lines by level"; awk '{print $3}' server.log | LC_ALL=C sort | uniq -c | awk '{printf "%6d  %s\n",$1,$2}'; echo; awk '$4=="request"' server.log | wc -l | awk '{print $1" requests by status"}'; awk '$4=="request"{print $7}' server.log | LC_ALL=C sort | uniq -c | awk '{printf "%6d  %s\n",$1,$2}'; echo; echo "most requested paths"; awk '$4=="request"{print $6}' server.log | LC_ALL=C sort | uniq -c | LC_ALL=C sort -k1,1nr -k2,2 | head -3 | awk '{printf "%6d  %s\n",$1,$2}'
+=== logsummary_of_a_short_log_lists_the_paths_it_has
+--- copy logsummary.skua
+examples/logsummary.skua
+--- file short.log
+2026-03-02 09:00:00 INFO request GET /a 200
+
+2026-03-02 09:00:05 ERROR disk full
+--- args
+logsummary.skua short.log
+--- stdout
+2 lines from 2026-03-02 09:00:00 to 2026-03-02 09:00:05
+
+lines by level
+     1  ERROR
+     1  INFO
+
+1 requests by status
+     1  200
+
+most requested paths
+     1  /a
+=== dbm_index_then_lookup_prints_the_lines_of_each_word
+# dbm-index.skua writes idx.dir and idx.pag; dbm-lookup.skua, a second
+# program, reads them and prints the lines of each word, folding case
+--- copy dbm-index.skua
+examples/dbm-index.skua
+--- copy dbm-lookup.skua
+examples/dbm-lookup.skua
+--- copy words.txt
+examples/words.txt
+--- args
+-e 'system("{SKUA} dbm-index.skua idx words.txt") == 0 || die "index\n"; system("{SKUA} dbm-lookup.skua idx Fox nothing cat") == 0 || die "lookup\n";'
+--- stdout
+17 words indexed in idx.dir and idx.pag
+words.txt:1: The quick brown fox jumps over the lazy dog. The dog sleeps;
+words.txt:2: the fox runs -- over the hill, and over the river!
+words.txt:3: A fox, a dog, and a cat: the cat watches the dog.
+words.txt:4: "Quick," said the fox.  "Lazy," said the dog.
+nothing: not found
+words.txt:3: A fox, a dog, and a cat: the cat watches the dog.
+--- oracle
+echo "$(tr -cs 'A-Za-z' '\n' < words.txt | tr 'A-Z' 'a-z' | grep -v '^$' | sort -u | wc -l) words indexed in idx.dir and idx.pag"; grep -n -i -w fox words.txt | sed 's/^/words.txt:/; s/:/: /2'; echo "nothing: not found"; grep -n -i -w cat words.txt | sed 's/^/words.txt:/; s/:/: /2'
+=== dbm_lookup_reads_words_from_standard_input
+--- copy dbm-index.skua
+examples/dbm-index.skua
+--- copy dbm-lookup.skua
+examples/dbm-lookup.skua
+--- copy server.log
+examples/server.log
+--- stdin
+database
+
+RIVER
+--- args
+-e 'system("{SKUA} dbm-index.skua idx server.log >/dev/null") == 0 || die "index\n"; system("{SKUA} dbm-lookup.skua idx") == 0 || die "lookup\n";'
+--- stdout
+server.log:8: 2026-03-01 08:03:09 ERROR database timeout after 30s
+server.log:9: 2026-03-01 08:03:10 INFO retrying database connection
+server.log:10: 2026-03-01 08:03:11 INFO database connection restored
+river: not found
+=== dbm_index_keeps_the_places_a_dbm_entry_holds
+# ten places of 92 or 93 bytes fill the entry; the rest is "..."
+--- copy dbm-index.skua
+examples/dbm-index.skua
+--- copy dbm-lookup.skua
+examples/dbm-lookup.skua
+--- file nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.txt
+the line 1
+the line 2
+the line 3
+the line 4
+the line 5
+the line 6
+the line 7
+the line 8
+the line 9
+the line 10
+the line 11
+the line 12
+--- args
+-e 'system("{SKUA} dbm-index.skua idx nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.txt") == 0 || die "index\n"; system("{SKUA} dbm-lookup.skua idx the") == 0 || die "lookup\n";'
+--- stdout
+2 words indexed in idx.dir and idx.pag
+nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.txt:1: the line 1
+nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.txt:2: the line 2
+nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.txt:3: the line 3
+nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.txt:4: the line 4
+nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.txt:5: the line 5
+nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.txt:6: the line 6
+nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.txt:7: the line 7
+nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.txt:8: the line 8
+nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.txt:9: the line 9
+nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.txt:10: the line 10
+the: more places than the index keeps
+=== dbm_lookup_without_an_index_says_so
+--- copy dbm-lookup.skua
+examples/dbm-lookup.skua
+--- args
+dbm-lookup.skua none word
+--- stderr
+no index none: No such file or directory
+--- status
+2
+--- absent-after none.pag
+=== set_option_edits_in_place_and_keeps_a_backup
+# set-option.skua changes a value (keeping its comment), switches a
+# commented-out option on, leaves an equal value alone, and adds a
+# missing option at the end; the original stays as app.conf.bak
+--- copy set-option.skua
+examples/set-option.skua
+--- copy app.conf
+examples/app.conf
+--- file other.conf
+port=1
+--- args
+set-option.skua port=9090 log.level=warn workers=4 cache=on app.conf other.conf
+--- file-after app.conf
+# app.conf: the settings of the sample server
+host = localhost
+port = 9090        # http
+workers = 4
+log.level = warn
+timeout = 30
+cache = on
+--- file-after app.conf.bak
+# app.conf: the settings of the sample server
+host = localhost
+port = 8080        # http
+workers = 4
+# log.level = debug
+timeout = 30
+--- file-after other.conf
+port=9090
+log.level = warn
+workers = 4
+cache = on
+--- file-after other.conf.bak
+port=1
+--- stderr
+app.conf: port: 8080 -> 9090
+app.conf: log.level: switched on, warn
+app.conf: cache: added, on
+other.conf: port: 1 -> 9090
+other.conf: log.level: added, warn
+other.conf: workers: added, 4
+other.conf: cache: added, on
+=== set_option_keeps_a_commented_line_when_the_option_has_its_own
+--- copy set-option.skua
+examples/set-option.skua
+--- file x.conf
+# level = debug
+level = info
+--- args
+set-option.skua level=warn x.conf
+--- file-after x.conf
+# level = debug
+level = warn
+--- stderr
+x.conf: level: info -> warn
+=== set_option_without_options_shows_its_usage
+--- copy set-option.skua
+examples/set-option.skua
+--- args
+set-option.skua app.conf
+--- stderr
+usage: skua set-option.skua name=value... file...
+--- status
+255
 === report_prints_sales_in_pages_with_a_heading
 # report.skua: three pages of 12 lines (a three-line heading, nine sales),
 # a form feed before the second and third, the totals through a second

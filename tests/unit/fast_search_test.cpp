@@ -208,6 +208,26 @@ TEST_F(FastSearch, RarestByteAmongTheLeadingPositions) {
   }
 }
 
+// A needle whose rarest byte fills the text: the search looks for that
+// byte and its partner together, sixteen places a step, then byte by byte
+// near the end. The needle at every place of texts of every length up to
+// past two steps, with near misses (all but the partner) everywhere else.
+TEST_F(FastSearch, RarestByteCommonInTheText) {
+  const std::string needle = " /api/";
+  for (std::size_t length = needle.size(); length <= 48; ++length) {
+    for (std::size_t at = 0; at + needle.size() <= length + 1; ++at) {
+      std::string text;
+      while (text.size() < length) text += " /x";
+      text.resize(length);
+      if (at + needle.size() <= length) text.replace(at, needle.size(), needle);
+      SCOPED_TRACE("length " + std::to_string(length) + ", at " + std::to_string(at));
+      Text t(text);
+      Needle compiled(needle, false);
+      EXPECT_EQ(oracle_first(text, needle, false, true), t.at(fast_search(t.begin(), t.end(), compiled.s)));
+    }
+  }
+}
+
 // --- searches on the cases worth naming ---
 
 TEST_F(FastSearch, EveryMethodOnNamedCases) {

@@ -1,5 +1,5 @@
 // magic_test.cpp: the magic variables (stores that change later behaviour,
-// fetches that read interpreter state), the element kinds "#", "E" and "s",
+// fetches that read interpreter state), the element kinds "#", "E", "s" and "v",
 // and signals: the table, the %SIG store and delivery at a safe point.
 #include <gtest/gtest.h>
 
@@ -461,15 +461,113 @@ TEST_F(Magic, SubstringTargetStoresIntoItsSource) {
     target.offset = c.offset;
     target.length = c.length;
     scalar_set_string(&target.value, c.assigned);
-    target.value.magic = source;
-    target.value.magic_owned = false;
-    source->rare = 's';
+    lvalue_link(&target.value, source, 's');
     magic_store(target.value.magic, &target.value);
     EXPECT_EQ(c.result, text_of(source)) << c.source << " " << c.assigned;
-    EXPECT_EQ(0, source->rare);
+    EXPECT_EQ(0, target.value.rare);
+    EXPECT_EQ(0u, source->references);
     EXPECT_EQ(nullptr, target.value.magic);
     scalar_free(source);
   }
+}
+
+TEST_F(Magic, VecTargetStoresBitsIntoItsSource) {
+  // place: the bit offset below 8 bits, else the byte offset
+  struct Case {
+    std::string source;
+    StrLen place;
+    StrLen size;
+    double assigned;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"\x00", 3, 1, 1, "\x08"},
+      {"\xff", 4, 4, 0, "\x0f"},
+      {"\x00", 6, 3, 7, "\xc0"},  // crosses the byte: only its first part
+      {"ab", 1, 8, 90, "aZ"},
+      {"abcd", 1, 16, 0x4142, "aABd"},
+      {"", 2, 32, 4294967295.0, std::string("\x00\x00\xff\xff\xff\xff", 6)},
+      // The source shrank since the target was made: extended to the field.
+      {"a", 3, 8, 66, std::string("a\x00\x00" "B", 4)},
+      {"", 17, 1, 1, std::string("\x00\x00\x02", 3)},
+      // widths without a layout store nothing
+      {"abc", 0, 12, 65, "abc"},
+      {"abc", 0, 64, 65, "abc"},
+      {"abc", -1, 8, 65, "abc"},
+  };
+  for (const Case& c : cases) {
+    ScalarValue* source = scalar_make_view(c.source);
+    scalar_number(source);
+    LvalueString target;
+    target.offset = c.place;
+    target.length = c.size;
+    scalar_set_number(&target.value, c.assigned);
+    lvalue_link(&target.value, source, 'v');
+    magic_store(target.value.magic, &target.value);
+    EXPECT_EQ(c.result, text_of(source)) << c.place << " " << c.size;
+    EXPECT_EQ(0, target.value.rare);
+    EXPECT_EQ(0u, source->references);
+    EXPECT_EQ(nullptr, target.value.magic);
+    if (c.result != c.source) EXPECT_FALSE(source->number_valid);
+    scalar_free(source);
+  }
+}
+
+TEST_F(Magic, TwoLinksToOneSourceEachStore) {
+  // the kind is the target's: the first store leaves the second link whole
+  ScalarValue* source = scalar_make("abcd", 0);
+  LvalueString first;
+  LvalueString second;
+  first.offset = 0;
+  first.length = 8;
+  second.offset = 0;
+  second.length = 1;
+  lvalue_link(&first.value, source, 'v');
+  lvalue_link(&second.value, source, 's');
+  EXPECT_EQ(2u, source->references);
+  scalar_set_number(&first.value, 65);
+  magic_store(first.value.magic, &first.value);
+  scalar_set_string(&second.value, "XY");
+  magic_store(second.value.magic, &second.value);
+  EXPECT_EQ("XYbcd", text_of(source));
+  EXPECT_EQ(0u, source->references);
+  scalar_free(source);
+}
+
+TEST_F(Magic, ALinkKeepsAFreedSourceUntilItStores) {
+  // the owner lets the source go (a deleted element) between the fetch and
+  // the store: the store writes into it, and giving up the link frees it
+  ScalarValue* source = scalar_make("abc", 0);
+  LvalueString target;
+  target.offset = 1;
+  target.length = 8;
+  lvalue_link(&target.value, source, 'v');
+  scalar_free(source);
+  EXPECT_NE(static_cast<std::uint8_t>(ScalarState::Free), source->state);
+  scalar_set_number(&target.value, 90);
+  magic_store(target.value.magic, &target.value);
+  EXPECT_EQ(nullptr, target.value.magic);
+  // a link given up without a store frees the same way
+  ScalarValue* other = scalar_make("xyz", 0);
+  lvalue_link(&target.value, other, 's');
+  scalar_free(other);
+  lvalue_unlink(&target.value);
+  EXPECT_EQ(nullptr, target.value.magic);
+}
+
+TEST_F(Magic, VecReadsWithoutWrapping) {
+  const std::string_view bytes("\x12\x34\x56\x78", 4);
+  EXPECT_EQ(0x2u, vec_read(bytes, 0, 4));
+  EXPECT_EQ(0x1u, vec_read(bytes, 4, 4));
+  EXPECT_EQ(0x3456u, vec_read(bytes, 8, 16));
+  EXPECT_EQ(0x12345678u, vec_read(bytes, 0, 32));
+  EXPECT_EQ(0u, vec_read(bytes, 8, 32));  // needs 5 bytes
+  EXPECT_EQ(0u, vec_read(bytes, -8, 8));
+  EXPECT_EQ(0u, vec_read(bytes, 0, 0));
+  EXPECT_EQ(0u, vec_read(bytes, 0, 24));
+  // 4095 * 8 + 8 bits need 4096 bytes: counted in 64 bits, never negative
+  EXPECT_EQ(4096, vec_bytes_needed(32760, 8));
+  EXPECT_EQ(268435456, vec_bytes_needed(2147483640, 8));
 }
 
 // Signals.

@@ -538,12 +538,16 @@ TEST_F(Scalar, CopyingATemporaryStealsItsBuffer) {
   ScalarValue* t = scalar_mortal(source);
   char* stolen = t->buffer;
   ScalarValue* d = text_scalar("x");
+  char* given = d->buffer;
+  const StrLen given_capacity = d->capacity;
   scalar_copy(d, t);
   EXPECT_EQ(stolen, d->buffer);
   EXPECT_EQ("hello", text_of(d));
   EXPECT_FALSE(d->string_flags & string_flag::kTemporary);
-  EXPECT_EQ(nullptr, t->buffer);
-  EXPECT_EQ(0, t->capacity);
+  // the temporary takes the old buffer in exchange, holding no text
+  EXPECT_EQ(given, t->buffer);
+  EXPECT_EQ(given_capacity, t->capacity);
+  EXPECT_EQ(0, t->length);
   EXPECT_EQ(0, t->string_flags);
   scalar_free_temporaries(mark);
   scalar_free(source);

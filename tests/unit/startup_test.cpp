@@ -114,7 +114,7 @@ TEST(Startup, LibraryListOrder) {
                              std::string list;
                              for (Count i = 0; i <= inc->array_slot->fill; ++i)
                                list += std::string(scalar_view(array_fetch(inc->array_slot, i, false))) + ",";
-                             return list == "one,two,a,b,c,/usr/local/lib/skua,.," ? std::string() : list;
+                             return list == std::string("one,two,a,b,c,") + SKUA_LIBRARY_DIR + ",.," ? std::string() : list;
                            }),
               ::testing::ExitedWithCode(0), "");
   unsetenv("SKUALIB");

@@ -181,3 +181,26 @@ Unrecognized switch: -q.
 Can't open skua script "nofile": No such file or directory
 --- status
 2
+=== blank_dash_after_inplace_extension_continues_switches
+# "-i.bak -p" in one argument, as "#!/usr/local/bin/skua -i.bak -p" passes
+# it: the extension ends at the blank and -p is read too
+--- file a.txt
+x=1
+--- args
+'-i.bak -p' -e 's/1/2/;' a.txt
+--- file-after a.txt
+x=2
+--- file-after a.txt.bak
+x=1
+=== blank_other_after_inplace_extension_ends_argument
+# a blank followed by anything but "-" ends the argument: "-p" is not read,
+# so the script runs once and reads no file
+--- file a.txt
+x=1
+--- args
+'-i.bak p' -e 'print "once\n";' a.txt
+--- stdout
+once
+--- file-after a.txt
+x=1
+--- absent-after a.txt.bak

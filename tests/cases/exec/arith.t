@@ -76,6 +76,33 @@ s.qz
 0.0001
 1.234e-005
 1.5e-007
+=== whole_numbers_print_all_their_digits
+# whole numbers below 10**15 print as their plain digits, with a sign when
+# negative
+# oracle: python3 -c 'print(*(1,7,10,2**16,2**31,123456789012345,10**15-1,1-10**15,-42),sep="\n")'
+--- file s.qz
+$ten = 10; $two = 2;
+$x = 1; warn "$x\n";
+$x = 7; warn "$x\n";
+$x = $ten; warn "$x\n";
+$x = $two ** 16; warn "$x\n";
+$x = $two ** 31; warn "$x\n";
+$x = 123456789012345; warn "$x\n";
+$x = $ten ** 15 - 1; warn "$x\n";
+$x = 1 - $ten ** 15; warn "$x\n";
+$x = -42; warn "$x\n";
+--- args
+s.qz
+--- stderr
+1
+7
+10
+65536
+2147483648
+123456789012345
+999999999999999
+-999999999999999
+-42
 === warn_list_formats_numbers_like_interpolation
 # warn joins its values with nothing between them; numbers are formatted by
 # the same conversion as interpolated ones.

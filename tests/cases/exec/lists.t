@@ -29,6 +29,32 @@ s.qz
 2 1
 1 3 2
 3,2,1
+=== an_array_or_hash_assigned_from_itself
+# the values are taken before the aggregate is emptied, the foreach's
+# hidden array included (a nested pass assigns it while the outer pass
+# still walks its elements)
+--- file s.qz
+@a = (1, 2, 3);
+@a = (@a, 4, @a);
+warn "@a\n";
+%h = ('x', 1, 'y', 2);
+%h = (%h, 'z', 3, 'x', 9);
+foreach $k (sort keys %h) { warn "$k=$h{$k}\n"; }
+$_ = "a b c";
+@w = (split(' ', $_), $_);
+warn scalar(@w), " @w\n";
+sub walk { local($n) = @_; return if $n == 0; foreach (split(' ', "x$n y$n")) { &walk($n - 1); $seen .= "$_ "; } }
+&walk(2);
+warn "$seen\n";
+--- args
+s.qz
+--- stderr
+1 2 3 4 1 2 3
+x=9
+y=2
+z=3
+4 a b c a b c
+x1 y1 x2 x1 y1 y2 
 === array_on_left_takes_all_remaining_values
 --- file s.qz
 ($f, @a, $x) = (1, 2, 3, 4);
