@@ -874,7 +874,9 @@ bool flip_operand_true(ExprNode* node, int i, ScalarValue* value) {
   if (arg_kind(a) == ArgKind::SINGLE) {
     Symbol* handle = g_magic.last_read;
     if (!handle || !handle->io_slot) return false;
-    return double_to_count(scalar_number(a.payload.scalar)) == count_of(handle->io_slot->lines);
+    // the constant is a count of the mode; the line counter keeps all its
+    // 32 bits, so line 65539 is not line 3
+    return std::int64_t{double_to_count(scalar_number(a.payload.scalar))} == std::int64_t{handle->io_slot->lines};
   }
   return scalar_true(value);
 }
