@@ -176,7 +176,7 @@ void free_temporaries() { scalar_free_temporaries(g_values.temporaries_base); }
 
 // The bookkeeping before an evaluation: the value of the statement before
 // is recorded for `last`, then the temporaries are freed.
-void record_and_free(Activation& a) {
+void record_and_free_all(Activation& a) {
   bool any = g_values.temporaries_top > g_values.temporaries_base;
   if (a.context == Context::List) {
     g_exec.last_value = nullptr;
@@ -195,6 +195,16 @@ void record_and_free(Activation& a) {
     ScalarValue* keep = a.result;
     free_temporaries_keeping(&keep, keep && !scalar_is_shared(keep) ? 1 : 0);
   }
+}
+
+// The usual case, a scalar statement with no temporaries, is decided here
+// without a call.
+inline void record_and_free(Activation& a) {
+  if (a.context != Context::List) {
+    g_exec.last_value = a.result;
+    if (g_values.temporaries_top <= g_values.temporaries_base) return;
+  }
+  record_and_free_all(a);
 }
 
 // ---------------------------------------------------------------------------
@@ -253,7 +263,9 @@ void end_foreach(Activation& a) {
 // ---------------------------------------------------------------------------
 // Conditions.
 
-void evaluate_condition(Activation& a) {
+// `truth`: whether the match is wanted (a plain expression statement goes
+// on either way).
+void evaluate_condition(Activation& a, bool truth = true) {
   record_and_free(a);
   Command* c = a.cmd;
   bool list = wants_list(a) && c->kind == StmtKind::S_EXPR && !c->part2.expr;
@@ -261,7 +273,7 @@ void evaluate_condition(Activation& a) {
   a.newsp = top;
   if (top > a.sp) {
     a.result = value_at(top);
-    a.match = scalar_true(a.result);
+    a.match = truth && scalar_true(a.result);
   } else {
     a.result = &undefined_scalar;
     a.match = false;
@@ -788,14 +800,35 @@ void start_statement(Activation& a) {
   a.step = Step::Test;
 }
 
-void test_statement(Activation& a) {
+// Step 4: the statement becomes the current one.
+void enter_statement(Command* c) {
   if (g_platform.any_pending) signal_safe_point();
-  Command* c = a.cmd;
   g_parser.current = c;
   if (c->package) {
     g_symbols.current_package = c->package;
     if (c->package->package_name) g_symbols.current_package_name = c->package->package_name;
   }
+}
+
+// An expression statement with nothing but its expression (no short-cut,
+// no modifier loop, no flip-flop, no part 2): whatever its value, the next
+// statement follows. This is most statements, so they skip the steps.
+bool plain_expression(const Activation& a) {
+  constexpr std::uint16_t kTested = kShortcutMask | HAS_COND | FLIP_FLOP | LOOPS | LABEL_PUSHED;
+  return (a.flags & kTested) == (HAS_COND | FAST_EVAL) && a.cmd->kind == StmtKind::S_EXPR && !a.cmd->part2.expr;
+}
+
+void run_plain_expression(Activation& a) {
+  Command* c = a.cmd;
+  enter_statement(c);
+  evaluate_condition(a, false);
+  a.cmd = c->next;
+  a.step = Step::Statement;
+}
+
+void test_statement(Activation& a) {
+  Command* c = a.cmd;
+  enter_statement(c);
   bool has_cond = (a.flags & HAS_COND) != 0;
   if (has_cond) {
     bool was_open = (a.flags & FLIP_FLOP) && c->condition && node_op(c->condition) == Op::FLOP;
@@ -890,6 +923,7 @@ void run(Activation& a) {
     switch (a.step) {
       case Step::Statement:
         start_statement(a);
+        if (a.step == Step::Test && plain_expression(a)) run_plain_expression(a);
         break;
       case Step::Test:
         test_statement(a);

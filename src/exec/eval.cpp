@@ -99,7 +99,16 @@ void lvalue_step(EvalFrame& f, std::uint16_t flags, ScalarValue* x, bool replace
   f.target = x;
   ScalarValue* entry = x;
   if (flags & (arg_flag::kPreIncrement | arg_flag::kPostIncrement)) {
-    if (!(flags & arg_flag::kPreIncrement)) entry = scalar_mortal(x);
+    if (!(flags & arg_flag::kPreIncrement)) {
+      // A lone `x++` in scalar context: the old value goes straight into
+      // the node's result, which is where ITEM would copy it anyway.
+      if (f.op == Op::ITEM && f.context == Context::Scalar && node_count(f.node) == 1) {
+        entry = node_result(f.node);
+        scalar_copy(entry, x);
+      } else {
+        entry = scalar_mortal(x);
+      }
+    }
     if (!scalar_is_shared(x)) {
       if (flags & arg_flag::kIncrement) {
         scalar_increment(x);
@@ -1151,6 +1160,17 @@ Count evaluate(ExprNode* node, Context context, Count base) {
     evaluate_slot(f, node_arg(node, i));
     if (i <= 7) f.marks[i] = f.top;
   }
-  for (Count i = n + 1; i <= 7; ++i) f.marks[i] = f.top;
+  // the marks past the last slot all stand at the top (spelled out: this
+  // runs for every node)
+  switch (n) {
+    case 0: f.marks[1] = f.top; [[fallthrough]];
+    case 1: f.marks[2] = f.top; [[fallthrough]];
+    case 2: f.marks[3] = f.top; [[fallthrough]];
+    case 3: f.marks[4] = f.top; [[fallthrough]];
+    case 4: f.marks[5] = f.top; [[fallthrough]];
+    case 5: f.marks[6] = f.top; [[fallthrough]];
+    case 6: f.marks[7] = f.top; [[fallthrough]];
+    default: break;
+  }
   return compute(f);
 }

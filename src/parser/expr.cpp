@@ -560,9 +560,11 @@ bool is_default_target(ExprNode* pattern) {
   return (k == ArgKind::STAB || k == ArgKind::LVAL) && a.payload.symbol == default_symbol();
 }
 
-// The hidden array of a foreach over a list goes with its assignment.
+// The hidden array of a foreach over a list goes with its assignment (an
+// LARRAY target, or the array a split stores into).
 void drop_generated_array(ExprNode* target) {
-  if (!target || node_op(target) != Op::LARRAY || node_count(target) < 1) return;
+  if (!target || node_count(target) < 1) return;
+  if (node_op(target) != Op::LARRAY && node_op(target) != Op::ITEM) return;
   const ExprArg& a = node_arg(target, 1);
   if (arg_kind(a) != ArgKind::STAB || !a.payload.symbol || !g_symbols.main_table) return;
   Symbol* s = a.payload.symbol;
@@ -643,6 +645,8 @@ void tree_free(ExprNode* node) {
         scalar_free(a.payload.scalar);
         break;
       case ArgKind::SPAT:
+        if (op == Op::SPLIT && a.payload.pattern && (a.payload.pattern->flags & pattern_flag::kOnce))
+          drop_generated_array(a.payload.pattern->replacement);
         pattern_free(a.payload.pattern);
         break;
       case ArgKind::A_NULL:

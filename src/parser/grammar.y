@@ -30,6 +30,7 @@ struct CommandPair {
 #include "chars.h"
 #include "driver/driver.h"
 #include "exec/exec.h"
+#include "parser/parser_internal.h"
 #include "regex/regex.h"
 #include "values/values.h"
 
@@ -136,15 +137,20 @@ ExprNode* assign_node(ExprNode* left, ExprNode* right) {
 }
 
 // The foreach over a list iterates a hidden array that the list is first
-// assigned to.
+// assigned to. A split alone stores its fields into that array itself, as
+// `@a = split(...)` does, unless the body could run the assignment again
+// while the loop runs (the recursion analysis makes it local then, which
+// needs the assignment).
 Command* foreach_list(Symbol* var, char* label, ExprNode* list, CommandPair body, int line) {
   if (node_op(list) == Op::ARRAY)
     return loop_close(stmt_foreach(var, stmt_set_label(label, stmt_compound(StmtKind::S_WHILE, list, body.true_part, body.alternative))));
+  bool split_stores = node_op(list) == Op::SPLIT && !stmt_list_may_reenter(body.true_part) &&
+                      !stmt_list_may_reenter(body.alternative);
   Symbol* hidden = symbol_array(symbol_generate());
   Command* assign = stmt_simple(
       StmtKind::S_EXPR, nullptr,
       to_lvalue(build_op(Op::ASSIGN, 2, as_list_if_listish(build_op(Op::ARRAY, 1, stab(hidden))),
-                         as_list_if_listish(build_list(list)))),
+                         split_stores ? list : as_list_if_listish(build_list(list)))),
       nullptr);
   Command* loop = loop_close(stmt_foreach(
       var, stmt_set_label(label, stmt_compound(StmtKind::S_WHILE, build_op(Op::ARRAY, 1, stab(hidden)),

@@ -14,3 +14,8 @@ inline void empty_slot(ExprArg& a) { a = ExprArg{}; }
 
 // The first statement of the list `c` belongs to.
 inline Command* list_head(Command* c) { return c->head ? c->head : c; }
+
+// Whether running the list could run it, or the code around it, again
+// before it ends (a call, an eval, a sort, a format write, a file run, a
+// goto anywhere in it).
+bool stmt_list_may_reenter(Command* list);

@@ -343,6 +343,72 @@ bool collect_tree(Collector& k, ExprNode* node, bool will_save) {
   return risk;
 }
 
+bool list_may_reenter(Command* first);
+
+// A call, an eval, a sort (its comparison may be a call), a format write,
+// a file run or a goto: something that could run the code around it again
+// before it ends.
+bool tree_may_reenter(ExprNode* node) {
+  if (!node) return false;
+  switch (node_op(node)) {
+    case Op::EVAL:
+    case Op::EVALONCE:
+    case Op::TRY:
+    case Op::SUBR:
+    case Op::DBSUBR:
+    case Op::SORT:
+    case Op::WRITE:
+    case Op::DOFILE:
+    case Op::REQUIRE:
+    case Op::GOTO: return true;
+    default: break;
+  }
+  for (int i = node_count(node); i >= 1; --i) {
+    ExprArg& a = node_arg(node, i);
+    switch (arg_kind(a)) {
+      case ArgKind::EXPR:
+      case ArgKind::LEXPR:
+        if (tree_may_reenter(a.payload.node)) return true;
+        break;
+      case ArgKind::CMD:
+        if (list_may_reenter(a.payload.cmd)) return true;
+        break;
+      case ArgKind::SPAT:
+        if (PatternOp* p = a.payload.pattern) {
+          if (tree_may_reenter(p->runtime) || tree_may_reenter(p->replacement)) return true;
+        }
+        break;
+      default: break;
+    }
+  }
+  return false;
+}
+
+bool list_may_reenter(Command* first) {
+  for (Command* c = first; c;) {
+    if (tree_may_reenter(c->condition)) return true;
+    switch (c->kind) {
+      case StmtKind::S_WHILE:
+        if (list_may_reenter(c->part1.block ? c->part1.block : c->part2.alternative)) return true;
+        break;
+      case StmtKind::S_IF:
+      case StmtKind::S_ELSE:
+        if (list_may_reenter(c->part1.block)) return true;
+        break;
+      case StmtKind::S_BLOCK:
+        if (list_may_reenter(c->part1.block) || list_may_reenter(c->part2.alternative)) return true;
+        break;
+      case StmtKind::S_EXPR:
+        if (tree_may_reenter(c->part2.expr)) return true;
+        break;
+      default: break;
+    }
+    c = c->next;
+    if (c == first) break;
+  }
+  return false;
+}
+
 // The hidden array assignment in front of a foreach over a list.
 bool is_hidden_array_assignment(Command* c) {
   if (!c || c->kind != StmtKind::S_EXPR || !c->condition) return false;
@@ -394,6 +460,8 @@ bool collect_list(Collector& k, Command* first, bool will_save, ExprNode* shared
 }
 
 }  // namespace
+
+bool stmt_list_may_reenter(Command* list) { return list_may_reenter(list); }
 
 // A source line's scalar was assigned: a true value sets a breakpoint on the
 // hook statement of that line, a false one clears it.

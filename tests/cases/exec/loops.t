@@ -292,3 +292,46 @@ warn "$s $t\n";
 s.qz
 --- stderr
 1 b1b3
+=== foreach_over_a_split_gets_the_fields_of_each_run
+# the fields are taken before the body runs: changing the loop variable or
+# the split's subject in the body changes nothing else; each run of the
+# statement (each line, each outer pass) starts from its own fields
+--- file s.qz
+while (<STDIN>) {
+  foreach $w (split(' ', $_)) { $w .= "!"; $s .= $w; $_ = "q r"; last if $w eq "stop!"; }
+  $s .= "|";
+}
+foreach $a (split(/,/, "1,2")) { foreach $b (split(/,/, "3,4")) { $u .= "$a$b " } }
+$w = "kept";
+foreach $w (split(/ /, "")) { $n++ }
+foreach $i (1, 2) { foreach $w (split(/-/, "p$i-q$i")) { $v .= $w } continue { $v .= "." } }
+warn "$s\n$u\n[$n] $w $v\n";
+--- args
+s.qz
+--- stdin
+a b
+c stop d
+
+e
+--- stderr
+a!b!|c!stop!||e!|
+13 14 23 24 
+[] kept p1.q1.p2.q2.
+=== foreach_over_a_split_in_a_recursive_sub
+# the inner call runs the same loop over other fields; the outer loop goes
+# on with its own
+--- file s.qz
+sub r {
+  local($s) = @_;
+  local($o);
+  foreach $p (split(/-/, $s)) {
+    $o .= $p;
+    $o .= "(" . &r(join("-", split(//, substr($p, 1)))) . ")" if length($p) > 1;
+  }
+  $o;
+}
+warn &r("abc-d-ef"), "\n";
+--- args
+s.qz
+--- stderr
+abc(bc)def(f)

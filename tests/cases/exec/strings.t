@@ -81,6 +81,22 @@ warn "$a $b $c $d $i\n";
 s.qz
 --- stderr
 5 7 7 5 5
+=== post_increment_gives_the_old_value_wherever_it_stands
+# the old value as an operand, a hash element's, a subroutine's last
+# statement (scalar and list call), twice in one expression, and a loop body
+# whose last statement is the increment; an undefined old value stays undefined
+--- file s.qz
+sub f { $n++ }
+$i = 1; $s = $i++ . "," . $i++ . "," . $i;
+$h{k} = "a9"; $o = $h{k}++;
+$x = &f; $y = &f; @l = (&f, &f);
+foreach $w ("b", "a", "b") { $c{$w}++ }
+$j = 0; while ($j < 3) { $t .= $j; $j++ }
+warn "$s $o $h{k} $x $y @l $c{a} $c{b} $t $j\n";
+--- args
+s.qz
+--- stderr
+1,2,3 a9 b0  1 2 3 1 2 012 3
 === substr_positions_and_lengths
 # a negative position counts from the end; out of range gives ""; a negative
 # length counts as 0
