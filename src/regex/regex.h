@@ -109,6 +109,11 @@ struct RegexProgram {
   ScalarValue* must_literal = nullptr;       // every match contains it; usefulness count in it
   Count must_offset = -1;                    // distance from match start to must_literal; -1 varies
   StrLen min_length = 0;                     // shortest possible match in bytes
+  // A lower bound on a match's length that also counts the nodes of
+  // varying width (".", a class, a repeat of one of them), each at least
+  // one byte: at or above min_length. The substitution rewrites in place
+  // when its constant replacement is not longer.
+  StrLen shortest_match = 0;
   StrLen pattern_length = 0;
   char* pattern_text = nullptr;              // private, zero-terminated copy for messages
   char* subject_copy = nullptr;              // a copy of the subject owned by the program

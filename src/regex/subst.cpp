@@ -260,7 +260,7 @@ Count do_subst(EvalFrame& f) {
   if (!pattern_exec(r, begin + start, begin + length, begin, 0, studied, safe_base)) return finish(f, 0);
   MatchSpan m = match_span(r, length);
 
-  if (constant && !r->copy_made && c.length <= static_cast<std::uint32_t>(r->min_length) &&
+  if (constant && !r->copy_made && c.length <= static_cast<std::uint32_t>(r->shortest_match) &&
       static_cast<std::int32_t>(c.length) <= m.end - m.start) {
     pattern_matched(p, false);
     scalar_bytes_changed(subject);
