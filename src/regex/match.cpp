@@ -142,7 +142,7 @@ inline void need(const std::uint8_t* node, std::int32_t bytes) {
 }
 
 // The node that follows in sequence; only a loop back may point backwards.
-const std::uint8_t* follow(const std::uint8_t* node) {
+inline const std::uint8_t* follow(const std::uint8_t* node) {
   const std::int32_t offset = rx::node_next_offset(g_matcher.program, node);
   const std::uint8_t* next = rx::node_next(g_matcher.program, node);
   if (next == nullptr || g_matcher.program_end - next < rx::kNodeHeader ||
@@ -1322,12 +1322,29 @@ void keep_positions(const char* search_start, const char* subject_end, const cha
   const std::int32_t subject_length = static_cast<std::int32_t>(subject_end - subject_begin);
   const char* base = subject_begin;
   if (subject_begin != program->subject_copy) {
-    char* copy = static_cast<char*>(mem_alloc(static_cast<std::uint32_t>(subject_length) + 1));
+    const auto needed = static_cast<std::uint32_t>(subject_length) + 1;
+    char* old = program->subject_copy;
+    const std::uint32_t size = program->subject_copy_size;
+    auto address = [](const char* x) { return reinterpret_cast<std::uintptr_t>(x); };
+    // the subject may lie inside the old copy: then the old block goes
+    // only after the new one is written; a block far too large for this
+    // text is not kept either
+    const bool inside = old != nullptr && address(subject_begin) < address(old) + size &&
+                        address(subject_end) >= address(old);
+    char* copy = old;
+    if (old == nullptr || inside || size < needed || size / 4 > needed) {
+      std::uint64_t want = std::uint64_t{needed} + needed / 2;
+      if (want >= g_width.allocation_limit) want = needed;
+      copy = static_cast<char*>(mem_alloc(static_cast<std::uint32_t>(want)));
+      program->subject_copy_size = static_cast<std::uint32_t>(want);
+    }
     std::memcpy(copy, subject_begin, static_cast<std::size_t>(subject_length));
     copy[subject_length] = 0;
-    // the subject may lie inside the old copy: release it only now
-    mem_free(program->subject_copy);
-    program->subject_copy = copy;
+    if (copy != old) {
+      mem_free(old);
+      program->subject_copy = copy;
+    }
+    ++program->copy_serial;
     base = copy;
   }
   const std::int32_t skip = static_cast<std::int32_t>(search_start - subject_begin);

@@ -117,6 +117,11 @@ struct RegexProgram {
   StrLen pattern_length = 0;
   char* pattern_text = nullptr;              // private, zero-terminated copy for messages
   char* subject_copy = nullptr;              // a copy of the subject owned by the program
+  std::uint32_t subject_copy_size = 0;       // bytes of the block at subject_copy
+  // Counts the texts written into subject_copy: the block is reused from
+  // match to match, so an unchanged address does not say that it still
+  // holds the same text, an unchanged count does.
+  std::uint32_t copy_serial = 0;
   const char* subject_begin = nullptr;       // the text the group positions point into
   const char* subject_end = nullptr;
   std::uint8_t anchoring = 0;

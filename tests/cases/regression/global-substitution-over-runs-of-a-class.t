@@ -22,3 +22,12 @@ SKUASJIS=1
 --- stdout
 3 #‚0#‚3#
 _‚a_
+=== replacement_that_matches_the_same_pattern_elsewhere
+# the empty pattern in the replacement runs the substitution's own pattern
+# on other text of the same length, with the match at the same place: the
+# substitution still goes on in its own subject
+--- args
+-e '$_ = "abab"; s/(b)/("zbzz" =~ \/\/) ? "<$1>" : "-"/ge; print "$_\n"; $_ = "abcab"; s/(b)/("zbzzz" =~ \/\/) ? "<$1>" : "-"/ge; print "$_\n";'
+--- stdout
+a<b>a<b>
+a<b>ca<b>
