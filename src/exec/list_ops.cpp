@@ -463,20 +463,38 @@ Count do_splice(EvalFrame& f) {
   auto added_count = static_cast<std::int32_t>(added.size());
   adopt_elements(a);
   std::vector<ScalarValue*> removed;
-  std::vector<ScalarValue*> tail;
   for (std::int64_t i = offset; i < offset + length; ++i) removed.push_back(a->items[i]);
-  for (std::int64_t i = offset + length; i <= fill; ++i) tail.push_back(a->items[i]);
-  for (std::int64_t i = offset; i <= fill; ++i) a->items[i] = nullptr;
-  std::int64_t new_fill = offset + added_count + after - 1;
-  if (new_fill > highest_index()) refuse_slots(new_fill + 1);
-  if (new_fill > fill) {
-    // slots beyond the old fill come into use: leftovers there are freed
-    array_store(a, count_of(new_fill), nullptr);
+  const std::int64_t diff = added_count - length;
+  if (offset < after && (diff <= 0 || a->items - a->base >= diff)) {
+    // The elements before the offset are fewer: they move, closing the gap
+    // or opening it into the room at the front, and the rest stays put
+    // (so splice(@a, 0, 1) costs what shift does).
+    if (diff < 0) {
+      for (std::int64_t i = offset - 1; i >= 0; --i) a->items[i - diff] = a->items[i];
+      for (std::int64_t i = 0; i < -diff; ++i) a->items[i] = nullptr;
+      a->items -= diff;
+    } else {
+      a->items -= diff;
+      for (std::int64_t i = 0; i < offset; ++i) a->items[i] = a->items[i + diff];
+    }
+    a->max = count_of(a->max + diff);
+    a->fill = count_of(fill + diff);
+    for (std::int32_t k = 0; k < added_count; ++k) a->items[offset + k] = added[static_cast<std::size_t>(k)];
   } else {
-    a->fill = count_of(new_fill);
+    std::vector<ScalarValue*> tail;
+    for (std::int64_t i = offset + length; i <= fill; ++i) tail.push_back(a->items[i]);
+    for (std::int64_t i = offset; i <= fill; ++i) a->items[i] = nullptr;
+    std::int64_t new_fill = offset + added_count + after - 1;
+    if (new_fill > highest_index()) refuse_slots(new_fill + 1);
+    if (new_fill > fill) {
+      // slots beyond the old fill come into use: leftovers there are freed
+      array_store(a, count_of(new_fill), nullptr);
+    } else {
+      a->fill = count_of(new_fill);
+    }
+    for (std::int32_t k = 0; k < added_count; ++k) a->items[offset + k] = added[static_cast<std::size_t>(k)];
+    for (std::size_t k = 0; k < tail.size(); ++k) a->items[offset + added_count + static_cast<std::int64_t>(k)] = tail[k];
   }
-  for (std::int32_t k = 0; k < added_count; ++k) a->items[offset + k] = added[static_cast<std::size_t>(k)];
-  for (std::size_t k = 0; k < tail.size(); ++k) a->items[offset + added_count + static_cast<std::int64_t>(k)] = tail[k];
   for (ScalarValue*& r : removed) r = released_element(r);
   if (f.context == Context::List) {
     reserve_to(m0 + length);
@@ -537,7 +555,7 @@ bool is_constant_range(ExprNode* n) {
   return s && s->array_slot && symbol_name(s).substr(0, 5) == "_GEN_";
 }
 
-void collect_constants(const ExprArg& a, std::vector<const ScalarValue*>& out) {
+void collect_constants(const ExprArg& a, bool with_results, std::vector<const ScalarValue*>& out) {
   switch (arg_kind(a)) {
     case ArgKind::SINGLE:
       out.push_back(a.payload.scalar);
@@ -551,7 +569,10 @@ void collect_constants(const ExprArg& a, std::vector<const ScalarValue*>& out) {
         for (std::int32_t i = 0; i <= range->fill; ++i) out.push_back(range->items[i]);
         return;
       }
-      for (int i = 1; i <= node_count(n); ++i) collect_constants(node_arg(n, i), out);
+      // an assignable result (substr's) stays an alias of what it names
+      ScalarValue* result = node_result(n);
+      if (with_results && result && !result->magic) out.push_back(result);
+      for (int i = 1; i <= node_count(n); ++i) collect_constants(node_arg(n, i), with_results, out);
       return;
     }
     default:
@@ -561,8 +582,8 @@ void collect_constants(const ExprArg& a, std::vector<const ScalarValue*>& out) {
 
 }  // namespace
 
-Constants::Constants(const ExprArg* list) {
-  if (list) collect_constants(*list, items);
+Constants::Constants(const ExprArg* list, bool with_results) {
+  if (list) collect_constants(*list, with_results, items);
   std::sort(items.begin(), items.end(), std::less<const ScalarValue*>());
 }
 
@@ -853,7 +874,9 @@ bool flip_operand_true(ExprNode* node, int i, ScalarValue* value) {
   if (arg_kind(a) == ArgKind::SINGLE) {
     Symbol* handle = g_magic.last_read;
     if (!handle || !handle->io_slot) return false;
-    return double_to_count(scalar_number(a.payload.scalar)) == count_of(handle->io_slot->lines);
+    // the constant is a count of the mode; the line counter keeps all its
+    // 32 bits, so line 65539 is not line 3
+    return std::int64_t{double_to_count(scalar_number(a.payload.scalar))} == std::int64_t{handle->io_slot->lines};
   }
   return scalar_true(value);
 }

@@ -105,9 +105,13 @@ void release_hold(ScalarValue* s);
 // made once into an array the node yields from then on. A program's
 // constants never change through an alias: `aliasable` gives the value
 // itself, or a temporary copy standing in for a constant or a shared one.
+// With `with_results` the result scalars of the list's own nodes count as
+// constants too: a subroutine's `@_` must not alias them, since the node
+// writes its result again whenever it runs, also inside the call (`&f($_[0]
+// - 1)` in f's own body would change the outer call's `$_[0]`).
 struct Constants {
   std::vector<const ScalarValue*> items;  // sorted
-  explicit Constants(const ExprArg* list);
+  explicit Constants(const ExprArg* list, bool with_results = false);
   bool contains(const ScalarValue* s) const;
 };
 ScalarValue* aliasable(ScalarValue* v, const Constants& constants);
@@ -134,6 +138,11 @@ struct CallFrame {
   // `$_[i]` valid until the call ends.
   ScalarValue** held = nullptr;
   Count held_count = 0;
+  // The copies made for the call, standing in for the program's constants
+  // and its nodes' results (see `Constants`): freed when the call ends, so
+  // calls in a running statement leave no temporaries behind for them.
+  ScalarValue** copies = nullptr;
+  Count copies_count = 0;
 };
 
 // The innermost active call, or null.

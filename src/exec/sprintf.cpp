@@ -138,17 +138,19 @@ ScalarValue* argument(Count& next, Count last) {
   return v ? v : &false_scalar;
 }
 
-// The argument's text for %s: a glob reads as "*" and its full name.
-std::string argument_text(ScalarValue* v) {
+// The argument's text for %s: a glob reads as "*" and its full name,
+// built in `glob_text`; any other value is read in place.
+std::string_view argument_text(ScalarValue* v, std::string& glob_text) {
   if (Symbol* glob = symbol_of_glob(v)) {
     ScalarValue* name = scalar_new(0);
     symbol_full_name(name, glob);
-    std::string text = "*";
-    text += scalar_view(name);
+    const std::string_view full = scalar_view(name);
+    glob_text.assign(1, '*');
+    glob_text.append(full.data(), full.size());
     scalar_free(name);
-    return text;
+    return glob_text;
   }
-  return std::string(scalar_view(v));
+  return scalar_view(v);
 }
 
 void put_string(Builder& b, const Directive& d, std::string_view directive, std::string_view text) {
@@ -184,8 +186,15 @@ void put_float(Builder& b, const Directive& d, char conv, double value) {
 void sprintf_stack(ScalarValue* target, Count first, Count last) {
   // built aside: the target may be the format or one of the arguments
   Count next = first;
-  const std::string format(scalar_view(argument(next, last)));
-  Builder b{target, {}};
+  // The format and the result reuse the buffers of the last call, so a
+  // printf per line allocates nothing; a nested call finds them taken
+  // (moved out) and starts with empty ones.
+  static std::string spare_format, spare_text;
+  std::string format = std::move(spare_format);
+  format.assign(scalar_view(argument(next, last)));
+  Builder b{target, std::move(spare_text)};
+  b.text.clear();
+  std::string glob_text;
   const std::size_t n = format.size();
   std::size_t i = 0;
   while (i < n) {
@@ -239,7 +248,7 @@ void sprintf_stack(ScalarValue* target, Count first, Count last) {
         break;
       }
       case 's':
-        put_string(b, d, flags, argument_text(argument(next, last)));
+        put_string(b, d, flags, argument_text(argument(next, last), glob_text));
         break;
       case '%':
         b.ensure_room(1);
@@ -251,6 +260,10 @@ void sprintf_stack(ScalarValue* target, Count first, Count last) {
     }
   }
   scalar_set_bytes(target, b.text.data(), static_cast<std::uint32_t>(b.text.size()));
+  // a huge result's buffer is not kept for the rest of the run
+  constexpr std::size_t kKeep = 1 << 16;
+  if (format.capacity() <= kKeep) spare_format = std::move(format);
+  if (b.text.capacity() <= kKeep) spare_text = std::move(b.text);
   set_magic(target);
 }
 

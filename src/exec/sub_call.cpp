@@ -14,7 +14,9 @@
 // `@_` is a borrowing array over the argument values: assigning to `$_[0]`
 // changes the caller's variable. A literal constant of the program (and a
 // shared constant) is never aliased: a temporary copy stands in for it, so
-// `&inc(1)` cannot change the 1 written in the script. Every aliased scalar
+// `&inc(1)` cannot change the 1 written in the script; nor is the result
+// scalar of an argument's own expression node, which a recursive call
+// would overwrite while the outer `$_[0]` still names it. Every aliased scalar
 // is referenced for the call, so a callee that frees the caller's variable
 // leaves `$_[i]` valid.
 //
@@ -141,9 +143,15 @@ Count call_subroutine(SubroutineDef* sub, Symbol* symbol, bool debugging, Contex
     top = count_of(sub->builtin(sub->builtin_index, m1, has_args ? items : 0));
   } else {
     if (has_args) {
-      Constants constants(arguments);
+      Constants constants(arguments, true);
       for (std::int32_t j = m1 + 1; j <= m2; ++j) {
-        if (ScalarValue* v = stack_get(count_of(j))) stack_set(count_of(j), aliasable(v, constants));
+        ScalarValue* v = stack_get(count_of(j));
+        if (!v || !(scalar_is_shared(v) || constants.contains(v))) continue;
+        if (!frame->copies) frame->copies = static_cast<ScalarValue**>(mem_alloc_slots(static_cast<std::uint32_t>(items)));
+        ScalarValue* copy = scalar_new(0);
+        scalar_copy(copy, v);
+        frame->copies[frame->copies_count++] = copy;
+        stack_set(count_of(j), copy);
       }
       Symbol* underscore = argument_symbol();
       frame->has_args = true;
@@ -338,6 +346,10 @@ void frame_restore(CallFrame* frame) {
   mem_free(frame->held);
   frame->held = nullptr;
   frame->held_count = 0;
+  for (Count i = 0; i < frame->copies_count; ++i) scalar_free(frame->copies[i]);
+  mem_free(frame->copies);
+  frame->copies = nullptr;
+  frame->copies_count = 0;
   free_if_detached(sub);
 }
 

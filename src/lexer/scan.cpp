@@ -231,6 +231,10 @@ ArgKind finish_text(ScalarValue* text, ArgKind kind, bool replacement) {
       interpolates = true;
     ++i;
   }
+  // A command is interpolated when it runs whatever it holds, so its
+  // escapes are kept for that: `echo \$HOME` hands the command a "$",
+  // as it does when the text names a variable elsewhere too.
+  if (kind == ArgKind::BACKTICK) interpolates = true;
 
   char* out = static_cast<char*>(mem_alloc(static_cast<std::uint32_t>(n) + 1));
   std::int32_t o = 0;

@@ -4,7 +4,8 @@
 //
 // The field finder is chosen by the pattern: the source "\s+" (which a
 // single space becomes) and "^" have their own byte loops, a one-byte
-// constant is a plain byte search (Shift-JIS aware only with /i), a longer
+// constant is a byte search that passes over the second bytes of
+// double-byte characters (as the matcher and the fast search do), a longer
 // constant takes the fast search, anything else the matcher with a minimum
 // end offset of 1, so no empty match is taken at the place a field starts.
 //
@@ -276,7 +277,17 @@ Count do_split(EvalFrame& f) {
           ++m;
         }
       } else {
-        while (m < end && static_cast<unsigned char>(*m) != d) ++m;
+        // the second byte of a double-byte character is never a delimiter:
+        // a hit that is one is passed over; `boundary` is always the start
+        // of a character (the field start, then the byte after such a hit)
+        const char* boundary = s;
+        for (;;) {
+          const void* hit = std::memchr(m, d, static_cast<std::size_t>(end - m));
+          if (hit == nullptr) { m = end; break; }
+          m = static_cast<const char*>(hit);
+          if (sjis_position(boundary, m) != 2) break;
+          boundary = ++m;
+        }
       }
       if (m >= end) break;
       out.store(s, static_cast<std::uint32_t>(m - s));

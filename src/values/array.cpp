@@ -170,8 +170,9 @@ bool array_store(ArrayValue* a, Count index, ScalarValue* value) {
 }
 
 bool array_push(ArrayValue* a, ScalarValue* value) {
-  a->fill = static_cast<Count>(a->fill + 1);
-  return array_store(a, a->fill, value);
+  // array_store raises the fill once the slot exists: a refused growth
+  // (the allocation limit) must leave the fill inside the block
+  return array_store(a, static_cast<Count>(a->fill + 1), value);
 }
 
 ScalarValue* array_pop(ArrayValue* a) {

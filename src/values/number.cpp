@@ -212,11 +212,22 @@ void format_float(std::string& out, double d, char conv, std::string_view flags,
     body += std::isnan(d) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
   } else {
     const double magnitude = std::fabs(d);
-    const Digits16 v = digits16(magnitude);
-    // significant digits the conversion asks for
-    std::int64_t asked = lower_conv == 'f'   ? std::int64_t{v.exponent} + 1 + precision
-                         : lower_conv == 'e' ? std::int64_t{precision} + 1
-                                             : std::max<std::int64_t>(precision, 1);
+    // Only %f needs the rounded value's exponent to know how many digits it
+    // asks for, and not even %f when the value is small enough that its
+    // integer and fraction digits stay within the sixteen: 10^(15 - p)
+    // rounds to at most that power, so at most 16 - p integer digits.
+    constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool f_within = lower_conv == 'f' && precision <= 15 && magnitude < kPowers[15 - precision];
+    Digits16 v{};
+    std::int64_t asked;  // significant digits the conversion asks for
+    if (lower_conv == 'f') {
+      if (!f_within) v = digits16(magnitude);
+      asked = f_within ? kSignificant : std::int64_t{v.exponent} + 1 + precision;
+    } else {
+      asked = lower_conv == 'e' ? std::int64_t{precision} + 1 : std::max<std::int64_t>(precision, 1);
+      if (asked > kSignificant) v = digits16(magnitude);
+    }
     if (asked <= kSignificant) {
       // within the digits the formatter produces: exactly the C library's
       // rounding, with the exponent widened

@@ -118,6 +118,38 @@ s.qz
 [] 1,x,4
 x 1,p,q,4
 1,p,q,4 0
+=== splice_near_the_front_moves_the_front_part
+# a splice nearer the start than the end moves the elements before it,
+# closing the gap or opening it into the room a shift left at the front
+--- file s.qz
+@a = (1 .. 8);
+@r = splice(@a, 1, 2);
+print "@r|@a\n";
+shift(@a); shift(@a);
+@r = splice(@a, 1, 1, 'x', 'y', 'z');
+print "@r|@a|$#a\n";
+@r = splice(@a, 0, 1, 'p');
+print "@r|@a\n";
+unshift(@a, 'u');
+@r = splice(@a, 2, 0, 'q');
+print "@r|@a|$a[0]$a[$#a]\n";
+while (@a) { $s .= splice(@a, 0, 1); }
+push(@a, 'n'); print "$s|@a|$#a\n";
+--- args
+s.qz
+--- stdout
+2 3|1 4 5 6 7 8
+6|5 x y z 7 8|5
+5|p x y z 7 8
+|u p q x y z 7 8|u8
+upqxyz78|n|0
+--- oracle
+python3 -c '
+a = list("12345678"); r = a[1:3]; del a[1:3]; print(" ".join(r) + "|" + " ".join(a))
+a = a[2:]; r = a[1:2]; a[1:2] = list("xyz"); print(" ".join(r) + "|" + " ".join(a) + "|" + str(len(a) - 1))
+r = a[0:1]; a[0:1] = ["p"]; print(" ".join(r) + "|" + " ".join(a))
+a.insert(0, "u"); a[2:2] = ["q"]; print("|" + " ".join(a) + "|" + a[0] + a[-1])
+print("".join(a) + "|n|0")'
 === push_pop_shift_unshift_results
 # push of several values yields the last new value, not the length;
 # unshift yields the new number of elements

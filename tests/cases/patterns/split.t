@@ -121,8 +121,8 @@ print("|".join(" a b c ".lstrip().split(" ",1)))
 print("a|b|cd")
 print("1 2"); print(3)'
 === fold_and_double_byte_delimiters
-# with /i a one-byte delimiter is never the second byte of a double-byte
-# character; without /i the plain byte search may cut one
+# a one-byte delimiter, with /i or without, is never the second byte of a
+# double-byte character
 --- env
 SKUASJIS=1
 --- file s.qz
@@ -135,7 +135,7 @@ s.qz
 --- stdout
 a|b|c
 2
-1
+2
 x|y
 === runtime_patterns
 # a single space at run time is the white-space split; the skip of leading
