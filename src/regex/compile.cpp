@@ -754,6 +754,13 @@ bool varying_op(std::uint8_t op) {
          op == RX_REPEAT_ANY || op == RX_REPEAT_SOME || op == RX_REPEAT_N_M || op == RX_BACKREF;
 }
 
+// A single-position node of varying width, which still takes a byte at
+// least: ".", a class, or a one-byte literal under a repeat.
+bool one_byte_at_least(const std::uint8_t* node) {
+  const std::uint8_t op = rx::node_op(node);
+  return op == RX_ANY_CHAR || op == RX_CHAR_CLASS || (op == RX_LITERAL && node[3] == 1);
+}
+
 const std::uint8_t* repeated_node(const std::uint8_t* repeat) {
   return repeat + (rx::node_op(repeat) == RX_REPEAT_N_M ? 8 : rx::kContainedNode);
 }
@@ -849,6 +856,9 @@ void find_required_literal(RegexProgram* r) {
   std::int32_t stretch = 0;
   bool unknown = false;
   std::int32_t minimum = 0;
+  // bytes every match takes beyond `minimum`: the varying-width nodes
+  // that take at least one byte each ("." and a class take one character)
+  std::int32_t varying_bytes = 0;
   auto lose_distance = [&] {
     unknown = true;
     ++stretch;
@@ -904,6 +914,12 @@ void find_required_literal(RegexProgram* r) {
         minimum += 1;
       else if (op == RX_REPEAT_N_M && fixed_width_op(rx::node_op(repeated_node(scan))))
         minimum += repeat_minimum(scan);
+      else if (op == RX_ANY_CHAR || op == RX_CHAR_CLASS)
+        varying_bytes += 1;
+      else if (op == RX_REPEAT_SOME && one_byte_at_least(repeated_node(scan)))
+        varying_bytes += 1;
+      else if (op == RX_REPEAT_N_M && one_byte_at_least(repeated_node(scan)))
+        varying_bytes += repeat_minimum(scan);
       if (op == RX_LOOP_BACK) break;  // never walked backwards
     } else if (fixed_width_op(op)) {
       // \W, \S and \D may take a whole double-byte character
@@ -925,6 +941,7 @@ void find_required_literal(RegexProgram* r) {
     final_chosen = true;
   }
   r->min_length = clamp_count(minimum);
+  r->shortest_match = clamp_count(std::int64_t{minimum} + varying_bytes);
   ScalarValue* must = longest.bytes;
   if (must->length > 0 && !(r->start_literal && contains_bytes(r->start_literal, must))) {
     // the literal can only stand at the end when it is the one right before "$"

@@ -142,7 +142,7 @@ inline void need(const std::uint8_t* node, std::int32_t bytes) {
 }
 
 // The node that follows in sequence; only a loop back may point backwards.
-const std::uint8_t* follow(const std::uint8_t* node) {
+inline const std::uint8_t* follow(const std::uint8_t* node) {
   const std::int32_t offset = rx::node_next_offset(g_matcher.program, node);
   const std::uint8_t* next = rx::node_next(g_matcher.program, node);
   if (next == nullptr || g_matcher.program_end - next < rx::kNodeHeader ||
@@ -252,6 +252,12 @@ struct ProgramFacts {
   StartFilter filter;
   bool shape_ready = false;
   std::int32_t lone_repeat = -1;  // offset of the repeat of a lone-repeat program, or -1
+  // A lone repeat of one byte-wise node that needs at least one of it (see
+  // lone_scan_of): its bytes, as the node accepts them outside a pair.
+  bool lone_scan = false;
+  std::int32_t lone_minimum = 0;
+  std::int32_t lone_maximum = 0;  // 0: no limit
+  bool lone_accepts[256] = {};
   int class_count = 0;
   ClassTable classes[kClassTables];
   std::int32_t last_class = -1;  // the class asked for last, and its table
@@ -1016,6 +1022,88 @@ std::int32_t lone_repeat_of() {
   return static_cast<std::int32_t>(node - m.program->program);
 }
 
+// Fills the facts' scan table when the lone repeat needs at least one
+// character and its node judges a byte on its own (a class, ".", \w, \s,
+// \d, a one-byte literal): then a try from a byte the node rejects fails at
+// once, and one from a byte it accepts takes the run.
+void lone_scan_of(ProgramFacts* f) {
+  const MatcherState& m = g_matcher;
+  f->lone_scan = false;
+  if (f->lone_repeat < 0) return;
+  const std::uint8_t* node = m.program->program + f->lone_repeat;
+  const std::uint8_t* inner = rx::node_contained(node);
+  std::int32_t minimum = 0;
+  std::int32_t maximum = 0;
+  if (rx::node_op(node) == RX_REPEAT_SOME) {
+    minimum = 1;
+  } else if (rx::node_op(node) == RX_REPEAT_N_M) {
+    minimum = rx::read_u16(node + 3);
+    maximum = rx::read_u16(node + 5);
+    inner = node + 8;
+  }
+  if (minimum < 1) return;
+  const std::uint8_t op = rx::node_op(inner);
+  const ClassTable* table = op == RX_CHAR_CLASS ? class_table(inner) : nullptr;
+  if (op == RX_CHAR_CLASS && table == nullptr) return;
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    bool accepted = false;
+    switch (op) {
+      case RX_CHAR_CLASS: accepted = table->accepts[b]; break;
+      case RX_ANY_CHAR: accepted = c != '\n'; break;
+      case RX_WORD_CHAR: accepted = is_word(c); break;
+      case RX_SPACE_CHAR: accepted = is_space(c); break;
+      case RX_DIGIT_CHAR: accepted = is_digit(c); break;
+      case RX_LITERAL: accepted = c == inner[4]; break;
+      default: return;
+    }
+    f->lone_accepts[b] = accepted;
+  }
+  f->lone_minimum = minimum;
+  f->lone_maximum = maximum;
+  f->lone_scan = true;
+}
+
+// The search of a lone-repeat program with a scan table, over text without
+// lead bytes: the first start from `start` whose run of accepted bytes
+// reaches the minimum, the run (up to the maximum) its match - what the
+// candidate walk and the repeat's try find there, since a lone byte is a
+// whole character. Leaves the match in the program and returns 1; returns
+// -1 (nothing changed) when it meets a lead byte, the run is too short for
+// the must-reach position, or no match lies in the text: the ordinary
+// search then decides.
+int lone_scan_search(const ProgramFacts& f, std::int32_t start, std::int32_t last) {
+  MatcherState& m = g_matcher;
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(m.text_start);
+  const auto length = static_cast<std::int32_t>(m.text_end - m.text_start);
+  std::int32_t q = start;
+  while (q < length && q <= last) {
+    unsigned char b = text[q];
+    if (!f.lone_accepts[b]) {
+      if (lead_byte(b)) return -1;
+      ++q;
+      continue;
+    }
+    std::int32_t p = q + 1;
+    while (p < length && f.lone_accepts[text[p]]) ++p;
+    if (p < length && lead_byte(text[p])) return -1;
+    // a lead byte inside the run would be half of a pair
+    for (std::int32_t i = q; i < p; ++i)
+      if (lead_byte(text[i])) return -1;
+    if (p - q >= f.lone_minimum) {
+      if (f.lone_maximum > 0 && p - q > f.lone_maximum) p = q + f.lone_maximum;
+      if (p < m.must_reach) return -1;
+      RegexProgram* program = m.program;
+      clear_final_groups(program);
+      program->group_starts[0] = m.text_start + q;
+      program->group_ends[0] = m.text_start + p;
+      return 1;
+    }
+    q = p;  // every later start inside the run has a shorter run
+  }
+  return -1;
+}
+
 // Finds the next byte of the filter at or after a position: with at most
 // three filter bytes through the C library's byte search (remembering for
 // each byte where it stands next, so no stretch is searched twice), else
@@ -1234,12 +1322,29 @@ void keep_positions(const char* search_start, const char* subject_end, const cha
   const std::int32_t subject_length = static_cast<std::int32_t>(subject_end - subject_begin);
   const char* base = subject_begin;
   if (subject_begin != program->subject_copy) {
-    char* copy = static_cast<char*>(mem_alloc(static_cast<std::uint32_t>(subject_length) + 1));
+    const auto needed = static_cast<std::uint32_t>(subject_length) + 1;
+    char* old = program->subject_copy;
+    const std::uint32_t size = program->subject_copy_size;
+    auto address = [](const char* x) { return reinterpret_cast<std::uintptr_t>(x); };
+    // the subject may lie inside the old copy: then the old block goes
+    // only after the new one is written; a block far too large for this
+    // text is not kept either
+    const bool inside = old != nullptr && address(subject_begin) < address(old) + size &&
+                        address(subject_end) >= address(old);
+    char* copy = old;
+    if (old == nullptr || inside || size < needed || size / 4 > needed) {
+      std::uint64_t want = std::uint64_t{needed} + needed / 2;
+      if (want >= g_width.allocation_limit) want = needed;
+      copy = static_cast<char*>(mem_alloc(static_cast<std::uint32_t>(want)));
+      program->subject_copy_size = static_cast<std::uint32_t>(want);
+    }
     std::memcpy(copy, subject_begin, static_cast<std::size_t>(subject_length));
     copy[subject_length] = 0;
-    // the subject may lie inside the old copy: release it only now
-    mem_free(program->subject_copy);
-    program->subject_copy = copy;
+    if (copy != old) {
+      mem_free(old);
+      program->subject_copy = copy;
+    }
+    ++program->copy_serial;
     base = copy;
   }
   const std::int32_t skip = static_cast<std::int32_t>(search_start - subject_begin);
@@ -1348,11 +1453,18 @@ bool regex_exec(RegexProgram* program, const char* search_start, const char* sub
     ProgramFacts* facts = call_facts();
     if (!facts->shape_ready) {
       facts->lone_repeat = lone_repeat_of();
+      lone_scan_of(facts);
       facts->shape_ready = true;
     }
     // the nodes' walk would go two levels deep (the first node, then the
     // end node): at the depth bound it runs, and reports it
-    if (facts->lone_repeat >= 0 && g_diag.depth + 2 <= kMaxDepth) m.lone_repeat = program->program + facts->lone_repeat;
+    if (facts->lone_repeat >= 0 && g_diag.depth + 2 <= kMaxDepth) {
+      m.lone_repeat = program->program + facts->lone_repeat;
+      if (facts->lone_scan && start <= last && lone_scan_search(*facts, start, last) == 1) {
+        keep_positions(search_start, subject_end, subject_begin, folded, safe_base);
+        return true;
+      }
+    }
   }
   if (!search_candidates(start, last, min_length)) {
     // as if every try had cleared them

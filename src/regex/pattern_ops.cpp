@@ -200,6 +200,8 @@ void copy_into_regex(RegexProgram* r, const char* begin, const char* end) {
     }
   }
   if (inside_old) mem_free(old);
+  if (copy != old || n > 0) r->subject_copy_size = n + 1;  // else the old block, as it was
+  ++r->copy_serial;
   r->subject_copy = copy;
   r->subject_begin = copy;
   r->subject_end = copy + n;

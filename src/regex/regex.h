@@ -109,9 +109,19 @@ struct RegexProgram {
   ScalarValue* must_literal = nullptr;       // every match contains it; usefulness count in it
   Count must_offset = -1;                    // distance from match start to must_literal; -1 varies
   StrLen min_length = 0;                     // shortest possible match in bytes
+  // A lower bound on a match's length that also counts the nodes of
+  // varying width (".", a class, a repeat of one of them), each at least
+  // one byte: at or above min_length. The substitution rewrites in place
+  // when its constant replacement is not longer.
+  StrLen shortest_match = 0;
   StrLen pattern_length = 0;
   char* pattern_text = nullptr;              // private, zero-terminated copy for messages
   char* subject_copy = nullptr;              // a copy of the subject owned by the program
+  std::uint32_t subject_copy_size = 0;       // bytes of the block at subject_copy
+  // Counts the texts written into subject_copy: the block is reused from
+  // match to match, so an unchanged address does not say that it still
+  // holds the same text, an unchanged count does.
+  std::uint32_t copy_serial = 0;
   const char* subject_begin = nullptr;       // the text the group positions point into
   const char* subject_end = nullptr;
   std::uint8_t anchoring = 0;

@@ -260,7 +260,7 @@ Count do_subst(EvalFrame& f) {
   if (!pattern_exec(r, begin + start, begin + length, begin, 0, studied, safe_base)) return finish(f, 0);
   MatchSpan m = match_span(r, length);
 
-  if (constant && !r->copy_made && c.length <= static_cast<std::uint32_t>(r->min_length) &&
+  if (constant && !r->copy_made && c.length <= static_cast<std::uint32_t>(r->shortest_match) &&
       static_cast<std::int32_t>(c.length) <= m.end - m.start) {
     pattern_matched(p, false);
     scalar_bytes_changed(subject);
@@ -288,6 +288,7 @@ Count do_subst(EvalFrame& f) {
     text = buffers.own;
   }
   const char* matcher_copy = r->copy_made ? r->subject_begin : nullptr;
+  std::uint32_t copy_serial = r->copy_serial;
   const RegexProgram* used = r;
   buffers.out = scalar_new(static_cast<std::uint32_t>(length));
   scalar_set_bytes(buffers.out, text, static_cast<std::uint32_t>(start));
@@ -313,9 +314,11 @@ Count do_subst(EvalFrame& f) {
     r = p->regex;
     if (!r) break;
     // the matcher's copy is passed back only while nothing has touched the
-    // regex since (a match inside the replacement may have replaced it)
+    // regex since (a match inside the replacement may have rewritten it,
+    // also in the same block)
     const char* base = text;
-    if (matcher_copy && r == used && r->subject_copy == matcher_copy && r->subject_begin == matcher_copy &&
+    if (matcher_copy && r == used && r->copy_serial == copy_serial && r->subject_copy == matcher_copy &&
+        r->subject_begin == matcher_copy &&
         r->subject_end == matcher_copy + length && r->group_starts && r->group_ends &&
         r->group_starts[0] == matcher_copy + m.start && r->group_ends[0] == matcher_copy + m.end) {
       base = matcher_copy;
@@ -329,6 +332,7 @@ Count do_subst(EvalFrame& f) {
     if (m.start < position) fatal_error("panic: do_subst");
     used = r;
     matcher_copy = r->copy_made ? r->subject_begin : nullptr;
+    copy_serial = r->copy_serial;
   }
   append(buffers.out, text + position, static_cast<std::uint32_t>(length - position));
   // the match variables must not be left pointing into a buffer that goes

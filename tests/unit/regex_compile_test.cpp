@@ -587,6 +587,25 @@ TEST_F(RegexCompile, Hints) {
   }
 }
 
+TEST_F(RegexCompile, ShortestMatchCountsNodesOfVaryingWidth) {
+  const struct {
+    const char* pattern;
+    int shortest;
+  } cases[] = {
+      {"[0-9]+", 1},   {"a[bc]+d", 3}, {".x", 2},      {"a.{3}b", 5}, {"[ab]{2,4}", 2},
+      {"x+", 1},       {"x*", 0},      {"[ab]*c", 1},  {"(ab|cd)e", 1}, {"(a)\\1b", 2},
+      {"\\d+x", 2},    {"^[a-z]", 1},  {"\\bx", 1},
+  };
+  for (const auto& c : cases) {
+    RegexProgram* r = compile(c.pattern);
+    EXPECT_EQ(c.shortest, r->shortest_match) << c.pattern;
+    EXPECT_LE(r->min_length, r->shortest_match) << c.pattern;
+  }
+  g_regex.hints_disabled = true;
+  EXPECT_EQ(0, compile("[0-9]+")->shortest_match);
+  g_regex.hints_disabled = false;
+}
+
 TEST_F(RegexCompile, StartClassIsTheNodeItself) {
   RegexProgram* r = compile("\\s+x");
   // the repeat at 5 holds the class node four bytes on

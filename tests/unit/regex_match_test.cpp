@@ -353,6 +353,18 @@ TEST_F(RegexMatch, ShortCutsKeepTheWalksResults) {
       {"[0-9]{2,3}", "1a2345", 0, 2, "234", {}, 0},
       {"x*", "abc", 0, 0, "", {}, 0},
       {"a[a-z]+[0-9]+", "ab1 abc12", 0, 0, "ab1", {}, 0},
+      // a lone repeat over one byte-wise node: the first run long enough,
+      // cut at the maximum; a lead byte next to a run leaves it to the walk
+      {"[0-9]{3,}", "12a345", 0, 3, "345", {}, 0},
+      {"[a-c]{2,3}", "a bcab", 0, 2, "bca", {}, 0},
+      {".+", "\nab\n", 0, 1, "ab", {}, 0},
+      {"x+", "axxb", 0, 1, "xx", {}, 0},
+      {"\\s+", "a \t b", 0, 1, " \t ", {}, 0},
+      {"\\w+", "ab\x82\x61" "c", 0, 0, "ab", {}, 0},
+      {"[^x]+", "ab\x82\x78x", 0, 0, "ab\x82\x78", {}, 0},
+      {"[0-9]+", "a1\x82", 0, 1, "1", {}, 0},
+      {"[0-9]+", "\x82" "12", 0, 2, "2", {}, 0},
+      {"[\x80-\xff]+", "a\x80\xa0" "b", 0, 1, "\x80\xa0", {}, 0},
       // after a failed try at a run of the first byte, the skip ends with
       // the run: a pair that begins with the byte ends it
       {"\\x92+", "\x92" "A\x92\x92", 0, 2, "\x92\x92", {}, 0},
