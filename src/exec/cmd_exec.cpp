@@ -374,6 +374,32 @@ Decision decide_number(Activation& a) {
   return Decision::Evaluated;
 }
 
+// The read at the foot of a `while (<FH>)` loop whose body is one statement
+// that does nothing unless $_ holds a fixed string (`print if /word/`): the
+// buffered lines that lack the string would each be read and passed over
+// to no effect, so they are passed over at once and counted for $. . Not
+// while a signal waits, nor for a tied $_, a record separator other than a
+// newline, or a line longer than one read could hold.
+std::int32_t pass_unmatched_lines(const Command* c, IoStream* f, ScalarValue* line) {
+  if (c->kind != StmtKind::S_EXPR || !(c->flags & INVERTED) || c->part1.any) return 0;
+  const Command* body = c->next;
+  if (!body || body == c || body->next != c || body->kind != StmtKind::S_EXPR) return 0;
+  constexpr std::uint16_t kNever = FIRST_NEGATED | INVERTED | LOOPS | FLIP_FLOP | DEBUG_STMT;
+  if ((body->flags & kShortcutMask) != FAST_SCAN || (body->flags & kNever) ||
+      (body->flags & (SURE_IF_NO_MATCH | HAS_COND)) != (SURE_IF_NO_MATCH | HAS_COND))
+    return 0;
+  ScalarValue* needle = body->shortcut_value;
+  if (!needle || !needle->buffer || needle->length <= 0 || (needle->string_flags & string_flag::kFastFolded)) return 0;
+  if (g_platform.any_pending || line->magic || g_values.separator_length != 1 || g_values.separator_last != '\n') return 0;
+  if (variable_value(body->shortcut_symbol) != line) return 0;
+  // a line of the window's size would not fit one record
+  auto window = static_cast<std::int64_t>(g_width.allocation_limit) - 2;
+  std::int32_t lines = io_stream_pass_lines_without(f, std::string_view(needle->buffer, static_cast<std::size_t>(needle->length)), window);
+  // the short-cut decided each of them
+  needle->usefulness += static_cast<std::uint32_t>(lines);
+  return lines;
+}
+
 // FAST_READ and FAST_INDIRECT_READ: one line into $_. The argument handle
 // before its first file (and at the end of each file) takes the full
 // evaluation, which opens the next file.
@@ -394,6 +420,7 @@ Decision decide_read(Activation& a, bool indirect) {
     ScalarValue* line = underscore->scalar_slot;
     // at the end of each argument file the next one is opened and read;
     // after the last the handle is closed and marked for a restart
+    if (line && io->in_stream->readable) io->lines += pass_unmatched_lines(c, io->in_stream, line);
     while (line && io->in_stream && io->in_stream->readable) {
       if (scalar_read_line(line, io->in_stream, 0)) {
         io->lines += 1;

@@ -48,6 +48,10 @@ int io_stream_getc(IoStream* s);
 void io_stream_unget(IoStream* s, int byte);
 // Unread bytes waiting in the buffer.
 inline std::int32_t io_stream_buffered(const IoStream* s) { return s->count - s->position; }
+// Passes over the whole lines ('\n'-ended) at the front of the read buffer
+// that do not hold `needle`, within the next `window` bytes; returns how
+// many. It never reads: what is not buffered yet stays for the next read.
+std::int32_t io_stream_pass_lines_without(IoStream* s, std::string_view needle, std::int64_t window);
 bool io_stream_write(IoStream* s, const char* bytes, std::size_t n);
 bool io_stream_flush(IoStream* s);
 // Flushes and closes the descriptor; returns false when either failed. A

@@ -7,6 +7,9 @@
 // lost early is still known (and why) when the stream is closed.
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "io/io.h"
 #include "platform/platform.h"
@@ -75,6 +78,74 @@ int io_stream_refill(IoStream* s) {
   s->count = static_cast<std::int32_t>(got);
   s->position = 1;
   return static_cast<unsigned char>(s->buffer[0]);
+}
+
+namespace {
+
+// The first place in [from, end) holding the needle's bytes, or null: the
+// places where its first and last bytes both stand come sixteen at a time
+// and each is compared in full.
+const char* bytes_search(const char* from, const char* end, std::string_view needle) {
+  const auto n = static_cast<std::ptrdiff_t>(needle.size());
+  if (end - from < n) return nullptr;
+  const char* p = from;
+  const char* const last = end - n;  // the last place a match can start
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(needle[0]);
+  const __m128i final = _mm_set1_epi8(needle[static_cast<std::size_t>(n - 1)]);
+  while (last - p >= 15) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
+    while (mask != 0) {
+      const char* c = p + __builtin_ctz(mask);
+      if (std::memcmp(c, needle.data(), needle.size()) == 0) return c;
+      mask &= mask - 1;
+    }
+    p += 16;
+  }
+#endif
+  for (; p <= last; ++p) {
+    if (*p == needle[0] && std::memcmp(p, needle.data(), needle.size()) == 0) return p;
+  }
+  return nullptr;
+}
+
+std::int32_t count_newlines(const char* p, const char* end) {
+  std::int32_t lines = 0;
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    lines += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, newline))));
+  }
+#endif
+  for (; p < end; ++p) lines += *p == '\n';
+  return lines;
+}
+
+}  // namespace
+
+std::int32_t io_stream_pass_lines_without(IoStream* s, std::string_view needle, std::int64_t window) {
+  if (s->pushed_back >= 0 || needle.empty() || !s->buffer) return 0;
+  const char* from = s->buffer + s->position;
+  std::int64_t available = io_stream_buffered(s);
+  if (available > window) available = window;
+  if (available <= 0) return 0;
+  const void* newline = memrchr(from, '\n', static_cast<std::size_t>(available));
+  if (!newline) return 0;
+  const char* stop = static_cast<const char*>(newline) + 1;
+  // A plain byte search: a line that lacks the bytes cannot hold the needle
+  // in any sense (a double-byte character's halves included); a hit that is
+  // none in the line's own terms only ends the passing early.
+  if (const char* at = bytes_search(from, stop, needle)) {
+    newline = at > from ? memrchr(from, '\n', static_cast<std::size_t>(at - from)) : nullptr;
+    if (!newline) return 0;
+    stop = static_cast<const char*>(newline) + 1;
+  }
+  std::int32_t lines = count_newlines(from, stop);
+  s->position = static_cast<std::int32_t>(stop - s->buffer);
+  return lines;
 }
 
 int io_stream_getc(IoStream* s) {
