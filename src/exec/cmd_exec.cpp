@@ -394,7 +394,10 @@ std::int32_t pass_unmatched_lines(const Command* c, IoStream* f, ScalarValue* li
   if (variable_value(body->shortcut_symbol) != line) return 0;
   // a line of the window's size would not fit one record
   auto window = static_cast<std::int64_t>(g_width.allocation_limit) - 2;
-  std::int32_t lines = io_stream_pass_lines_without(f, std::string_view(needle->buffer, static_cast<std::size_t>(needle->length)), window);
+  // a compiled needle knows its rarest byte
+  std::size_t rare = (needle->string_flags & string_flag::kFastSearch) ? needle->state : 0;
+  if (rare >= static_cast<std::size_t>(needle->length) || needle->buffer[rare] != static_cast<char>(needle->rare)) rare = 0;
+  std::int32_t lines = io_stream_pass_lines_without(f, std::string_view(needle->buffer, static_cast<std::size_t>(needle->length)), rare, window);
   // the short-cut decided each of them
   needle->usefulness += static_cast<std::uint32_t>(lines);
   return lines;

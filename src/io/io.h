@@ -51,7 +51,8 @@ inline std::int32_t io_stream_buffered(const IoStream* s) { return s->count - s-
 // Passes over the whole lines ('\n'-ended) at the front of the read buffer
 // that do not hold `needle`, within the next `window` bytes; returns how
 // many. It never reads: what is not buffered yet stays for the next read.
-std::int32_t io_stream_pass_lines_without(IoStream* s, std::string_view needle, std::int64_t window);
+// `rare`: the place of a byte of the needle seldom met in text.
+std::int32_t io_stream_pass_lines_without(IoStream* s, std::string_view needle, std::size_t rare, std::int64_t window);
 bool io_stream_write(IoStream* s, const char* bytes, std::size_t n);
 bool io_stream_flush(IoStream* s);
 // Flushes and closes the descriptor; returns false when either failed. A

@@ -83,20 +83,21 @@ int io_stream_refill(IoStream* s) {
 namespace {
 
 // The first place in [from, end) holding the needle's bytes, or null: the
-// places where its first and last bytes both stand come sixteen at a time
+// places where its bytes at `k` and `k2` both stand come sixteen at a time
 // and each is compared in full.
-const char* bytes_search(const char* from, const char* end, std::string_view needle) {
+const char* bytes_search(const char* from, const char* end, std::string_view needle, std::size_t k, std::size_t k2) {
   const auto n = static_cast<std::ptrdiff_t>(needle.size());
   if (end - from < n) return nullptr;
   const char* p = from;
   const char* const last = end - n;  // the last place a match can start
 #if defined(__SSE2__)
-  const __m128i first = _mm_set1_epi8(needle[0]);
-  const __m128i final = _mm_set1_epi8(needle[static_cast<std::size_t>(n - 1)]);
+  const __m128i one = _mm_set1_epi8(needle[k]);
+  const __m128i two = _mm_set1_epi8(needle[k2]);
+  // sixteen candidates p .. p + 15 read up to p + 15 + max(k, k2) < end
   while (last - p >= 15) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k2));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, one), _mm_cmpeq_epi8(b, two))));
     while (mask != 0) {
       const char* c = p + __builtin_ctz(mask);
       if (std::memcmp(c, needle.data(), needle.size()) == 0) return c;
@@ -106,7 +107,7 @@ const char* bytes_search(const char* from, const char* end, std::string_view nee
   }
 #endif
   for (; p <= last; ++p) {
-    if (*p == needle[0] && std::memcmp(p, needle.data(), needle.size()) == 0) return p;
+    if (p[k] == needle[k] && std::memcmp(p, needle.data(), needle.size()) == 0) return p;
   }
   return nullptr;
 }
@@ -115,9 +116,16 @@ std::int32_t count_newlines(const char* p, const char* end) {
   std::int32_t lines = 0;
 #if defined(__SSE2__)
   const __m128i newline = _mm_set1_epi8('\n');
-  for (; end - p >= 16; p += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    lines += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, newline))));
+  while (end - p >= 16) {
+    // a match subtracts -1 from its byte's count; 255 steps at most
+    // before the counts are summed
+    __m128i counts = _mm_setzero_si128();
+    for (int steps = 0; steps < 255 && end - p >= 16; ++steps, p += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(a, newline));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    lines += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
   }
 #endif
   for (; p < end; ++p) lines += *p == '\n';
@@ -126,8 +134,10 @@ std::int32_t count_newlines(const char* p, const char* end) {
 
 }  // namespace
 
-std::int32_t io_stream_pass_lines_without(IoStream* s, std::string_view needle, std::int64_t window) {
+std::int32_t io_stream_pass_lines_without(IoStream* s, std::string_view needle, std::size_t rare, std::int64_t window) {
   if (s->pushed_back >= 0 || needle.empty() || !s->buffer) return 0;
+  if (rare >= needle.size()) rare = 0;
+  std::size_t other = rare == needle.size() - 1 ? 0 : needle.size() - 1;
   const char* from = s->buffer + s->position;
   std::int64_t available = io_stream_buffered(s);
   if (available > window) available = window;
@@ -138,7 +148,7 @@ std::int32_t io_stream_pass_lines_without(IoStream* s, std::string_view needle, 
   // A plain byte search: a line that lacks the bytes cannot hold the needle
   // in any sense (a double-byte character's halves included); a hit that is
   // none in the line's own terms only ends the passing early.
-  if (const char* at = bytes_search(from, stop, needle)) {
+  if (const char* at = bytes_search(from, stop, needle, rare, other)) {
     newline = at > from ? memrchr(from, '\n', static_cast<std::size_t>(at - from)) : nullptr;
     if (!newline) return 0;
     stop = static_cast<const char*>(newline) + 1;
