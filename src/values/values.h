@@ -474,7 +474,13 @@ Symbol* symbol_hash(Symbol* s);
 // Gives the symbol a handle record (zero-filled, page length 60) if it has none.
 IoHandle* symbol_io(Symbol* s);
 void symbol_make_magic(const char* name);
-std::string_view symbol_name(const Symbol* s);
+// Inline: the element store of every hash reads it.
+inline std::string_view symbol_name(const Symbol* s) {
+  if (!s || !s->holder || !s->holder->magic) return {};
+  const ScalarValue* record = s->holder->magic;
+  if (!(record->string_flags & string_flag::kValid) || !record->buffer) return {};
+  return {record->buffer, static_cast<std::size_t>(record->length)};
+}
 // Whether the symbol is the main package's one of that name (%ENV, %SIG).
 bool symbol_is_main(const Symbol* s, std::string_view name);
 void symbol_full_name(ScalarValue* target, const Symbol* s);
