@@ -226,7 +226,12 @@ ScalarValue* scalar_new(std::uint32_t minimum);
 // A new record for an element or a key: a recycled one keeps no large buffer.
 ScalarValue* scalar_new_lasting();
 void scalar_free(ScalarValue* s);
-ScalarValue* scalar_ref(ScalarValue* s);
+// One more holder: the next scalar_free only drops the count. Inline: the
+// foreach loop takes one for every element it visits.
+inline ScalarValue* scalar_ref(ScalarValue* s) {
+  if (s && !scalar_is_shared(s)) ++s->references;
+  return s;
+}
 char* scalar_grow(ScalarValue* s, std::uint64_t needed);
 void scalar_set_bytes(ScalarValue* s, const char* bytes, std::uint32_t n);
 void scalar_set_string(ScalarValue* s, const char* text);
