@@ -61,6 +61,9 @@ ArrayValue* result_stack() {
 // The string of a value (a key, a reset list), never without bytes to
 // point at.
 std::string_view string_of(ScalarValue* v) {
+  // A key is mostly a string already: no call for it.
+  if (v && v != &undefined_scalar && (v->string_flags & string_flag::kValid) && v->buffer)
+    return {v->buffer, static_cast<std::size_t>(v->length)};
   std::string_view key = scalar_view(v);
   return key.data() ? key : std::string_view("", 0);
 }
