@@ -227,7 +227,13 @@ void hold_alias(ForeachHold* h, ScalarValue* element) {
   if (!h) return;
   ScalarValue* old = h->alias;
   h->alias = scalar_ref(element);
-  if (old) scalar_free(old);
+  if (!old) return;
+  // Mostly the array still holds the old element: only the count drops.
+  if (old->references && !scalar_is_shared(old) && old->state != static_cast<std::uint8_t>(ScalarState::Free)) {
+    --old->references;
+  } else {
+    scalar_free(old);
+  }
 }
 
 void link_hold(Activation& a, ScalarValue* counter) {

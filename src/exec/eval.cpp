@@ -61,6 +61,9 @@ ArrayValue* result_stack() {
 // The string of a value (a key, a reset list), never without bytes to
 // point at.
 std::string_view string_of(ScalarValue* v) {
+  // A key is mostly a string already: no call for it.
+  if (v && v != &undefined_scalar && (v->string_flags & string_flag::kValid) && v->buffer)
+    return {v->buffer, static_cast<std::size_t>(v->length)};
   std::string_view key = scalar_view(v);
   return key.data() ? key : std::string_view("", 0);
 }
@@ -343,18 +346,19 @@ Count assignable_hash_element(EvalFrame& f) {
   StrLen key_length = static_cast<StrLen>(key.size());
   ScalarValue* element = hash_fetch(table, key.data(), key_length, true);
   if (!element || element == &undefined_scalar) non_creatable_key(key);
-  // the name is read once: this runs for every element assigned
+  // This runs for every element assigned: the name's first byte settles
+  // most hashes without comparing the name.
+  int kind = table->dbm ? 'D' : 0;
   const std::string_view name = symbol_name(s);
-  const bool in_main = s->package_slot == g_symbols.main_table;
-  int kind = 0;
-  if (in_main && name == "ENV") {
-    kind = 'E';
-  } else if (in_main && name == "SIG") {
-    kind = 'S';
-  } else if (table->dbm) {
-    kind = 'D';
-  } else if (name.substr(0, 2) == "_<") {
-    kind = 'L';
+  if (!name.empty() && (name[0] == 'E' || name[0] == 'S' || name[0] == '_')) {
+    const bool in_main = s->package_slot == g_symbols.main_table;
+    if (in_main && name == "ENV") {
+      kind = 'E';
+    } else if (in_main && name == "SIG") {
+      kind = 'S';
+    } else if (!kind && name.substr(0, 2) == "_<") {
+      kind = 'L';
+    }
   }
   if (kind) scalar_attach_magic(element, s, kind, key.data(), key_length);
   f.target = element;

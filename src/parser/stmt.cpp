@@ -621,6 +621,21 @@ Command* stmt_foreach(Symbol* variable, Command* loop) {
   return loop;
 }
 
+// The last statement of a loop's round: the end statement's test that
+// follows it gives the statement value the loop passes on, so a lone
+// post-increment there (`$h{$w}++`) need not keep the old value.
+namespace {
+void drop_unused_old_value(Command* last) {
+  if (last->kind != StmtKind::S_EXPR || last->part2.expr || !last->condition) return;
+  ExprNode* cond = last->condition;
+  if (node_op(cond) != Op::ITEM || node_count(cond) != 1) return;
+  ExprArg& a = node_arg(cond, 1);
+  if (!(a.flags & arg_flag::kPostIncrement)) return;
+  a.flags &= static_cast<std::uint16_t>(~arg_flag::kPostIncrement);
+  a.flags |= arg_flag::kPreIncrement;
+}
+}  // namespace
+
 Command* loop_close(Command* loop) {
   if (!loop) return loop;
   if (loop->condition && stmt_shortcut(loop) == 0) analyse_condition(loop, 1, loop->kind == StmtKind::S_EXPR);
@@ -639,6 +654,7 @@ Command* loop_close(Command* loop) {
     last = aim_at(continuation, end, loop->label);
   }
   last->next = end;
+  drop_unused_old_value(last);
   if (!continuation) loop->part2.alternative = end;
   // The loop test again at the foot of the body, meaning "leave unless the
   // condition holds"; it shares the loop's condition, label and value.

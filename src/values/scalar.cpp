@@ -182,11 +182,6 @@ ScalarValue* scalar_new_lasting() {
   return s;
 }
 
-ScalarValue* scalar_ref(ScalarValue* s) {
-  if (s && !scalar_is_shared(s)) ++s->references;
-  return s;
-}
-
 void scalar_free(ScalarValue* s) {
   if (!s || scalar_is_shared(s) || s->state == static_cast<std::uint8_t>(ScalarState::Free)) return;
   if (s->references) {

@@ -253,12 +253,6 @@ void symbol_make_magic(const char* name) {
   scalar_attach_magic(s->scalar_slot, s, 0, nullptr, 0);
 }
 
-std::string_view symbol_name(const Symbol* s) {
-  if (!s || !s->holder || !s->holder->magic) return {};
-  const ScalarValue* record = s->holder->magic;
-  if (!(record->string_flags & kValid) || !record->buffer) return {};
-  return {record->buffer, static_cast<std::size_t>(record->length)};
-}
 
 bool symbol_is_main(const Symbol* s, std::string_view name) {
   return s && s->package_slot == g_symbols.main_table && symbol_name(s) == name;

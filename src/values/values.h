@@ -226,7 +226,12 @@ ScalarValue* scalar_new(std::uint32_t minimum);
 // A new record for an element or a key: a recycled one keeps no large buffer.
 ScalarValue* scalar_new_lasting();
 void scalar_free(ScalarValue* s);
-ScalarValue* scalar_ref(ScalarValue* s);
+// One more holder: the next scalar_free only drops the count. Inline: the
+// foreach loop takes one for every element it visits.
+inline ScalarValue* scalar_ref(ScalarValue* s) {
+  if (s && !scalar_is_shared(s)) ++s->references;
+  return s;
+}
 char* scalar_grow(ScalarValue* s, std::uint64_t needed);
 void scalar_set_bytes(ScalarValue* s, const char* bytes, std::uint32_t n);
 void scalar_set_string(ScalarValue* s, const char* text);
@@ -474,7 +479,13 @@ Symbol* symbol_hash(Symbol* s);
 // Gives the symbol a handle record (zero-filled, page length 60) if it has none.
 IoHandle* symbol_io(Symbol* s);
 void symbol_make_magic(const char* name);
-std::string_view symbol_name(const Symbol* s);
+// Inline: the element store of every hash reads it.
+inline std::string_view symbol_name(const Symbol* s) {
+  if (!s || !s->holder || !s->holder->magic) return {};
+  const ScalarValue* record = s->holder->magic;
+  if (!(record->string_flags & string_flag::kValid) || !record->buffer) return {};
+  return {record->buffer, static_cast<std::size_t>(record->length)};
+}
 // Whether the symbol is the main package's one of that name (%ENV, %SIG).
 bool symbol_is_main(const Symbol* s, std::string_view name);
 void symbol_full_name(ScalarValue* target, const Symbol* s);
