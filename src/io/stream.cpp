@@ -142,17 +142,15 @@ std::int32_t io_stream_pass_lines_without(IoStream* s, std::string_view needle, 
   std::int64_t available = io_stream_buffered(s);
   if (available > window) available = window;
   if (available <= 0) return 0;
-  const void* newline = memrchr(from, '\n', static_cast<std::size_t>(available));
-  if (!newline) return 0;
-  const char* stop = static_cast<const char*>(newline) + 1;
   // A plain byte search: a line that lacks the bytes cannot hold the needle
   // in any sense (a double-byte character's halves included); a hit that is
-  // none in the line's own terms only ends the passing early.
-  if (const char* at = bytes_search(from, stop, needle, rare, other)) {
-    newline = at > from ? memrchr(from, '\n', static_cast<std::size_t>(at - from)) : nullptr;
-    if (!newline) return 0;
-    stop = static_cast<const char*>(newline) + 1;
-  }
+  // none in the line's own terms only ends the passing early. The lines
+  // passed over end before the hit's line, or at the last whole line.
+  const char* at = bytes_search(from, from + available, needle, rare, other);
+  const char* limit = at ? at : from + available;
+  const void* newline = limit > from ? memrchr(from, '\n', static_cast<std::size_t>(limit - from)) : nullptr;
+  if (!newline) return 0;
+  const char* stop = static_cast<const char*>(newline) + 1;
   std::int32_t lines = count_newlines(from, stop);
   s->position = static_cast<std::int32_t>(stop - s->buffer);
   return lines;
