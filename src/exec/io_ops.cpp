@@ -295,12 +295,11 @@ bool print_list(ExprNode* node, IoStream* f, Count first, Count last) {
     return false;
   }
   if (node && node_op(node) == Op::PRINTF) {
-    ScalarValue* target = node_result(node);
-    sprintf_stack(target, first, last);
     // the text as formatted: $# is for printed numbers, and would turn
     // "5\n" into "5.00" without its line end
-    std::string_view text = scalar_view(target);
-    if (!text.empty() && !io_write(f, text.data(), text.size())) return false;
+    FormattedText out;
+    format_stack(out, node_result(node), first, last);
+    if (!out.text.empty() && !io_write(f, out.text.data(), out.text.size())) return false;
     return !f->error;
   }
   for (std::int32_t i = first; i <= last; ++i) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "exec/exec.h"
@@ -284,6 +285,17 @@ bool print_list(ExprNode* node, IoStream* f, Count first, Count last);
 // arguments read as ""); the target's set magic runs.
 Count do_sprintf(EvalFrame& f);
 void sprintf_stack(ScalarValue* target, Count first, Count last);
+// The same formatting into a buffer of the caller's (printf writes it out
+// without storing it); the target only names the result in the message
+// about a result beyond the buffer limit.
+struct FormattedText {
+  std::string text;
+  FormattedText();
+  ~FormattedText();
+  FormattedText(const FormattedText&) = delete;
+  FormattedText& operator=(const FormattedText&) = delete;
+};
+void format_stack(FormattedText& out, ScalarValue* target, Count first, Count last);
 Count do_open(EvalFrame& f);      // 1 (and $. of the handle reset) or undef
 Count do_close(EvalFrame& f);     // "1" or ""; no slot: the default output
 Count do_eof(EvalFrame& f);       // no slot: the last handle read; eof(): the end of <>

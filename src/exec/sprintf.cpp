@@ -13,9 +13,11 @@
 // refused like any other string of that size.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exec/exec.h"
 #include "exec/ops.h"
@@ -153,8 +155,8 @@ std::string_view argument_text(ScalarValue* v, std::string& glob_text) {
   return scalar_view(v);
 }
 
-void put_string(Builder& b, const Directive& d, std::string_view directive, std::string_view text) {
-  if (directive.empty()) {  // "%s": the text as it is
+void put_string(Builder& b, const Directive& d, bool plain, std::string_view text) {
+  if (plain) {  // "%s": the text as it is
     b.ensure_room(static_cast<std::int64_t>(text.size()));
     b.text += text;
     return;
@@ -181,45 +183,127 @@ void put_float(Builder& b, const Directive& d, char conv, double value) {
   b.ensure_room(0);
 }
 
-}  // namespace
 
-void sprintf_stack(ScalarValue* target, Count first, Count last) {
-  // built aside: the target may be the format or one of the arguments
-  Count next = first;
-  // The format and the result reuse the buffers of the last call, so a
-  // printf per line allocates nothing; a nested call finds them taken
-  // (moved out) and starts with empty ones.
-  static std::string spare_format, spare_text;
-  std::string format = std::move(spare_format);
-  format.assign(scalar_view(argument(next, last)));
-  Builder b{target, std::move(spare_text)};
-  b.text.clear();
-  std::string glob_text;
-  const std::size_t n = format.size();
+// One piece of a format: the literal text before a directive (conv 0), or a
+// directive with its flags read, its raw text [begin, begin + length).
+struct Piece {
+  char conv = '\0';
+  std::uint32_t begin = 0;
+  std::uint32_t length = 0;
+  std::uint32_t flags_length = 0;  // the characters between "%" and conv
+  Directive d;
+};
+
+// A format cut into pieces, for the copy of the text it was made from.
+struct ParsedFormat {
+  std::string text;
+  std::vector<Piece> pieces;
+};
+
+void add_literal(ParsedFormat& p, std::size_t begin, std::size_t length) {
+  if (length == 0) return;  // nothing to add, and no room asked for
+  Piece piece;
+  piece.begin = static_cast<std::uint32_t>(begin);
+  piece.length = static_cast<std::uint32_t>(length);
+  p.pieces.push_back(piece);
+}
+
+void parse_format(ParsedFormat& p, std::string_view format) {
+  p.text.assign(format.data(), format.size());
+  p.pieces.clear();
+  const std::string& text = p.text;
+  const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
-    std::size_t percent = format.find('%', i);
+    std::size_t percent = text.find('%', i);
     if (percent == std::string::npos) percent = n;
-    b.ensure_room(static_cast<std::int64_t>(percent - i));
-    b.text.append(format, i, percent - i);
+    add_literal(p, i, percent - i);
     if (percent == n) break;
     std::size_t end = percent + 1;
-    while (end < n && is_directive_char(format[end])) ++end;
+    while (end < n && is_directive_char(text[end])) ++end;
     if (end == n) {  // the format ends inside the directive: as it stands
-      b.ensure_room(static_cast<std::int64_t>(n - percent));
-      b.text.append(format, percent, n - percent);
+      add_literal(p, percent, n - percent);
       break;
     }
-    const std::string_view flags(format.data() + percent + 1, end - percent - 1);
-    const char conv = format[end];
+    Piece piece;
+    piece.conv = text[end];
+    piece.begin = static_cast<std::uint32_t>(percent);
+    piece.length = static_cast<std::uint32_t>(end + 1 - percent);
+    piece.flags_length = static_cast<std::uint32_t>(end - percent - 1);
+    piece.d = parse_directive(std::string_view(text.data() + percent + 1, piece.flags_length));
+    p.pieces.push_back(piece);
     i = end + 1;
-    const Directive d = parse_directive(flags);
-    switch (conv) {
+  }
+}
+
+// Buffers up to this size are kept from call to call.
+constexpr std::size_t kKeepBytes = 1 << 16;
+
+// The last format read, kept cut into pieces: a printf per line reads the
+// same format every time. A nested call (through a value's fetch) finds it
+// taken and reads its format into one of its own.
+ParsedFormat g_last_format;
+bool g_last_format_taken = false;
+
+struct FormatInUse {
+  ParsedFormat own;
+  ParsedFormat* format;
+  bool took = false;
+  explicit FormatInUse(std::string_view text) {
+    if (!g_last_format_taken) {
+      g_last_format_taken = took = true;
+      format = &g_last_format;
+      if (text.size() == format->text.size() && std::memcmp(text.data(), format->text.data(), text.size()) == 0) return;
+    } else {
+      format = &own;
+    }
+    parse_format(*format, text);
+  }
+  ~FormatInUse() {
+    if (!took) return;
+    g_last_format_taken = false;
+    // a huge format's copy is not kept for the rest of the run
+    if (g_last_format.text.capacity() > kKeepBytes) g_last_format = ParsedFormat{};
+  }
+  FormatInUse(const FormatInUse&) = delete;
+  FormatInUse& operator=(const FormatInUse&) = delete;
+};
+
+// The result is built in a buffer kept from the last call, so a printf per
+// line allocates nothing; a nested call finds it taken (moved out) and
+// starts with an empty one. A huge result's buffer is not kept.
+std::string g_spare_text;
+
+}  // namespace
+
+FormattedText::FormattedText() : text(std::move(g_spare_text)) { text.clear(); }
+
+FormattedText::~FormattedText() {
+  if (text.capacity() <= kKeepBytes) g_spare_text = std::move(text);
+}
+
+void format_stack(FormattedText& out, ScalarValue* target, Count first, Count last) {
+  // built aside: the target may be the format or one of the arguments, and
+  // the pieces point into their own copy of the format
+  Count next = first;
+  FormatInUse in_use(scalar_view(argument(next, last)));
+  const ParsedFormat& format = *in_use.format;
+  const char* text = format.text.data();
+  Builder b{target, std::move(out.text)};
+  b.text.clear();
+  std::string glob_text;
+  for (const Piece& piece : format.pieces) {
+    const Directive& d = piece.d;
+    switch (piece.conv) {
+      case '\0':
+        b.ensure_room(piece.length);
+        b.text.append(text + piece.begin, piece.length);
+        break;
       case 'd':
       case 'D': {
         double value = scalar_number(argument(next, last));
-        std::int64_t v = conv == 'D' || d.is_long || width_is_wide() ? std::int64_t{static_cast<std::int32_t>(double_to_u32(value))}
-                                                                      : std::int64_t{double_to_i16_wrapped(value)};
+        std::int64_t v = piece.conv == 'D' || d.is_long || width_is_wide() ? std::int64_t{static_cast<std::int32_t>(double_to_u32(value))}
+                                                                            : std::int64_t{double_to_i16_wrapped(value)};
         put_integer(b, d, 'd', v < 0, static_cast<std::uint64_t>(v < 0 ? -v : v));
         break;
       }
@@ -229,10 +313,10 @@ void sprintf_stack(ScalarValue* target, Count first, Count last) {
       case 'O':
       case 'X': {
         double value = scalar_number(argument(next, last));
-        bool wide = conv == 'O' || conv == 'X' || d.is_long || width_is_wide();
+        bool wide = piece.conv == 'O' || piece.conv == 'X' || d.is_long || width_is_wide();
         std::uint32_t v = double_to_u32(value);
         if (!wide) v &= 0xFFFF;
-        put_integer(b, d, conv == 'O' ? 'o' : conv, false, v);
+        put_integer(b, d, piece.conv == 'O' ? 'o' : piece.conv, false, v);
         break;
       }
       case 'e':
@@ -240,7 +324,7 @@ void sprintf_stack(ScalarValue* target, Count first, Count last) {
       case 'g':
       case 'E':
       case 'G':
-        put_float(b, d, conv, scalar_number(argument(next, last)));
+        put_float(b, d, piece.conv, scalar_number(argument(next, last)));
         break;
       case 'c': {
         const char byte = static_cast<char>(double_to_i16_wrapped(scalar_number(argument(next, last))));
@@ -248,22 +332,24 @@ void sprintf_stack(ScalarValue* target, Count first, Count last) {
         break;
       }
       case 's':
-        put_string(b, d, flags, argument_text(argument(next, last), glob_text));
+        put_string(b, d, piece.flags_length == 0, argument_text(argument(next, last), glob_text));
         break;
       case '%':
         b.ensure_room(1);
         b.text += '%';
         break;
       default:  // no argument, and the directive copied as it stands
-        b.ensure_room(static_cast<std::int64_t>(end + 1 - percent));
-        b.text.append(format, percent, end + 1 - percent);
+        b.ensure_room(piece.length);
+        b.text.append(text + piece.begin, piece.length);
     }
   }
-  scalar_set_bytes(target, b.text.data(), static_cast<std::uint32_t>(b.text.size()));
-  // a huge result's buffer is not kept for the rest of the run
-  constexpr std::size_t kKeep = 1 << 16;
-  if (format.capacity() <= kKeep) spare_format = std::move(format);
-  if (b.text.capacity() <= kKeep) spare_text = std::move(b.text);
+  out.text = std::move(b.text);
+}
+
+void sprintf_stack(ScalarValue* target, Count first, Count last) {
+  FormattedText out;
+  format_stack(out, target, first, last);
+  scalar_set_bytes(target, out.text.data(), static_cast<std::uint32_t>(out.text.size()));
   set_magic(target);
 }
 
