@@ -80,7 +80,7 @@ bool is_directive_char(char c) {
 // The result as it is built, and the scalar it goes to.
 struct Builder {
   ScalarValue* target;
-  std::string text;
+  std::string& text;  // the caller's buffer
   // Refuses a result that would reach the buffer limit, with the size it
   // would need; `more` is what the next piece adds at least.
   void ensure_room(std::int64_t more) {
@@ -289,7 +289,7 @@ void format_stack(FormattedText& out, ScalarValue* target, Count first, Count la
   FormatInUse in_use(scalar_view(argument(next, last)));
   const ParsedFormat& format = *in_use.format;
   const char* text = format.text.data();
-  Builder b{target, std::move(out.text)};
+  Builder b{target, out.text};
   b.text.clear();
   std::string glob_text;
   for (const Piece& piece : format.pieces) {
@@ -343,7 +343,6 @@ void format_stack(FormattedText& out, ScalarValue* target, Count first, Count la
         b.text.append(text + piece.begin, piece.length);
     }
   }
-  out.text = std::move(b.text);
 }
 
 void sprintf_stack(ScalarValue* target, Count first, Count last) {
