@@ -251,7 +251,8 @@ Count do_split(EvalFrame& f) {
       const char* m = blanks.next_blank(s);
       if (m >= end) break;
       out.store(s, static_cast<std::uint32_t>(m - s));
-      s = blanks.next_other(m + 1);
+      // most fields are parted by one blank
+      s = m + 1 < end && !is_space(m[1]) ? m + 1 : blanks.next_other(m + 1);
     }
   } else if (source_is(r, "^")) {
     while (--limit) {
