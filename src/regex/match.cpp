@@ -33,6 +33,7 @@
 //   work whose outcome is known: every result, every group position and
 //   every fatal text is the plain walk's. With the hints disabled they are
 //   left out, so the test aid compares them with the plain walk.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -692,12 +693,9 @@ bool regex_match_node(const std::uint8_t* node) {
 }
 
 void clear_final_groups(RegexProgram* program) {
-  program->group_starts[0] = nullptr;
-  program->group_ends[0] = nullptr;
-  for (std::int32_t i = 1; i <= program->group_count; ++i) {
-    program->group_starts[i] = nullptr;
-    program->group_ends[i] = nullptr;
-  }
+  const auto entries = static_cast<std::size_t>(program->group_count) + 1;
+  std::fill_n(program->group_starts, entries, nullptr);
+  std::fill_n(program->group_ends, entries, nullptr);
   program->last_group = 0;
 }
 
@@ -771,12 +769,11 @@ void prepare_tentative(std::int32_t group_count) {
   }
   // entries above the group count are never read (a back reference to a
   // group the program does not have took no part)
-  m.tentative_starts[0] = nullptr;
-  m.tentative_ends[0] = nullptr;
-  for (std::int32_t i = 1; i <= group_count; ++i) {
-    m.tentative_starts[i] = nullptr;
-    m.tentative_ends[i] = nullptr;
-  }
+  // one fill of each array, group 0 included: the compiler makes each a
+  // single block clear
+  const auto entries = static_cast<std::size_t>(group_count) + 1;
+  std::fill_n(m.tentative_starts, entries, nullptr);
+  std::fill_n(m.tentative_ends, entries, nullptr);
 }
 
 // Copies [from, from + length) into the folded buffer with "A" to "Z"
