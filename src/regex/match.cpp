@@ -144,12 +144,14 @@ inline void need(const std::uint8_t* node, std::int32_t bytes) {
 
 // The node that follows in sequence; only a loop back may point backwards.
 inline const std::uint8_t* follow(const std::uint8_t* node) {
-  const std::int32_t offset = rx::node_next_offset(g_matcher.program, node);
-  const std::uint8_t* next = rx::node_next(g_matcher.program, node);
-  if (next == nullptr || g_matcher.program_end - next < rx::kNodeHeader ||
+  const RegexProgram* program = g_matcher.program;
+  const std::int32_t offset = rx::node_next_offset(program, node);
+  // the checks of rx::node_next, on the one offset read
+  const std::int64_t at = (node - program->program) + std::int64_t{offset};
+  if (offset == 0 || at < 1 || at > program->program_size - rx::kNodeHeader ||
       (offset < 0 && rx::node_op(node) != RX_LOOP_BACK))
     program_fault("corrupted regexp pointers");
-  return next;
+  return program->program + at;
 }
 
 // The next alternative of an alternative node, or null when the next node
