@@ -33,6 +33,7 @@
 //   work whose outcome is known: every result, every group position and
 //   every fatal text is the plain walk's. With the hints disabled they are
 //   left out, so the test aid compares them with the plain walk.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -143,12 +144,14 @@ inline void need(const std::uint8_t* node, std::int32_t bytes) {
 
 // The node that follows in sequence; only a loop back may point backwards.
 inline const std::uint8_t* follow(const std::uint8_t* node) {
-  const std::int32_t offset = rx::node_next_offset(g_matcher.program, node);
-  const std::uint8_t* next = rx::node_next(g_matcher.program, node);
-  if (next == nullptr || g_matcher.program_end - next < rx::kNodeHeader ||
+  const RegexProgram* program = g_matcher.program;
+  const std::int32_t offset = rx::node_next_offset(program, node);
+  // the checks of rx::node_next, on the one offset read
+  const std::int64_t at = (node - program->program) + std::int64_t{offset};
+  if (offset == 0 || at < 1 || at > program->program_size - rx::kNodeHeader ||
       (offset < 0 && rx::node_op(node) != RX_LOOP_BACK))
     program_fault("corrupted regexp pointers");
-  return next;
+  return program->program + at;
 }
 
 // The next alternative of an alternative node, or null when the next node
@@ -692,12 +695,9 @@ bool regex_match_node(const std::uint8_t* node) {
 }
 
 void clear_final_groups(RegexProgram* program) {
-  program->group_starts[0] = nullptr;
-  program->group_ends[0] = nullptr;
-  for (std::int32_t i = 1; i <= program->group_count; ++i) {
-    program->group_starts[i] = nullptr;
-    program->group_ends[i] = nullptr;
-  }
+  const auto entries = static_cast<std::size_t>(program->group_count) + 1;
+  std::fill_n(program->group_starts, entries, nullptr);
+  std::fill_n(program->group_ends, entries, nullptr);
   program->last_group = 0;
 }
 
@@ -771,12 +771,11 @@ void prepare_tentative(std::int32_t group_count) {
   }
   // entries above the group count are never read (a back reference to a
   // group the program does not have took no part)
-  m.tentative_starts[0] = nullptr;
-  m.tentative_ends[0] = nullptr;
-  for (std::int32_t i = 1; i <= group_count; ++i) {
-    m.tentative_starts[i] = nullptr;
-    m.tentative_ends[i] = nullptr;
-  }
+  // one fill of each array, group 0 included: the compiler makes each a
+  // single block clear
+  const auto entries = static_cast<std::size_t>(group_count) + 1;
+  std::fill_n(m.tentative_starts, entries, nullptr);
+  std::fill_n(m.tentative_ends, entries, nullptr);
 }
 
 // Copies [from, from + length) into the folded buffer with "A" to "Z"
