@@ -434,26 +434,32 @@ std::int32_t regex_repeat(const std::uint8_t* node, std::int32_t maximum) {
   return static_cast<std::int32_t>(p - start);
 }
 
+// What a repeat node (RX_REPEAT_ANY, RX_REPEAT_SOME, RX_REPEAT_N_M) repeats
+// and how often: maximum 0 is no bound. The caller has checked that an
+// RX_REPEAT_N_M node's counts lie inside the program.
+struct RepeatShape {
+  const std::uint8_t* inner;
+  std::int32_t minimum;
+  std::int32_t maximum;
+};
+
+RepeatShape repeat_shape(const std::uint8_t* node) {
+  switch (rx::node_op(node)) {
+    case RX_REPEAT_SOME: return {rx::node_contained(node), 1, 0};
+    case RX_REPEAT_N_M: return {node + 8, rx::read_u16(node + 3), rx::read_u16(node + 5)};
+    default: return {rx::node_contained(node), 0, 0};
+  }
+}
+
 // RX_REPEAT_ANY, RX_REPEAT_SOME and RX_REPEAT_N_M: count greedily, then try
 // the follower after each count from the longest down to the minimum.
 bool match_repeat(const std::uint8_t* node) {
   MatcherState& m = g_matcher;
-  std::int32_t minimum = 0;
-  std::int32_t maximum = 0;
-  const std::uint8_t* inner = rx::node_contained(node);
-  switch (rx::node_op(node)) {
-    case RX_REPEAT_SOME:
-      minimum = 1;
-      break;
-    case RX_REPEAT_N_M:
-      need(node, 8 + rx::kNodeHeader);
-      minimum = rx::read_u16(node + 3);
-      maximum = rx::read_u16(node + 5);
-      inner = node + 8;
-      break;
-    default:
-      break;
-  }
+  if (rx::node_op(node) == RX_REPEAT_N_M) need(node, 8 + rx::kNodeHeader);
+  const RepeatShape shape = repeat_shape(node);
+  const std::uint8_t* inner = shape.inner;
+  std::int32_t minimum = shape.minimum;
+  const std::int32_t maximum = shape.maximum;
   need(inner, rx::kNodeHeader);
   const std::uint8_t* follower = follow(node);
   int quick = -1;  // a following literal's first byte rejects counts at once
@@ -706,16 +712,7 @@ void clear_final_groups(RegexProgram* program) {
 // longest count the back-off allows wins.
 bool lone_repeat_try(const std::uint8_t* node) {
   MatcherState& m = g_matcher;
-  std::int32_t minimum = 0;
-  std::int32_t maximum = 0;
-  const std::uint8_t* inner = rx::node_contained(node);
-  if (rx::node_op(node) == RX_REPEAT_SOME) {
-    minimum = 1;
-  } else if (rx::node_op(node) == RX_REPEAT_N_M) {
-    minimum = rx::read_u16(node + 3);
-    maximum = rx::read_u16(node + 5);
-    inner = node + 8;
-  }
+  const auto [inner, minimum, maximum] = repeat_shape(node);
   const char* start = m.input;
   const std::int32_t count = regex_repeat(inner, maximum);
   if (count < minimum) return false;
@@ -1030,16 +1027,7 @@ void lone_scan_of(ProgramFacts* f) {
   f->lone_scan = false;
   if (f->lone_repeat < 0) return;
   const std::uint8_t* node = m.program->program + f->lone_repeat;
-  const std::uint8_t* inner = rx::node_contained(node);
-  std::int32_t minimum = 0;
-  std::int32_t maximum = 0;
-  if (rx::node_op(node) == RX_REPEAT_SOME) {
-    minimum = 1;
-  } else if (rx::node_op(node) == RX_REPEAT_N_M) {
-    minimum = rx::read_u16(node + 3);
-    maximum = rx::read_u16(node + 5);
-    inner = node + 8;
-  }
+  const auto [inner, minimum, maximum] = repeat_shape(node);
   if (minimum < 1) return;
   const std::uint8_t op = rx::node_op(inner);
   const ClassTable* table = op == RX_CHAR_CLASS ? class_table(inner) : nullptr;
